@@ -1,0 +1,139 @@
+#include "app/application.h"
+
+#include "app/error_text.h"
+#include "core/exceptions.h"
+#include "store/engines.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace app {
+
+namespace {
+
+// Qt's application with one addition: an error raised while an event is
+// dispatched stops here and is reported, so none crosses the event loop.
+class GuardedApplication final : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv, core::ExceptionHandler& handler)
+        : QApplication(argc, argv), m_handler(handler)
+    {
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            m_handler.HandleException(std::current_exception());
+            return false;
+        }
+    }
+
+private:
+    core::ExceptionHandler& m_handler;
+};
+
+}  // namespace
+
+QString titleFromExecutable(const QString& filePath)
+{
+    QString name = QFileInfo(filePath).fileName();
+    int dot = name.lastIndexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+TApplication::TApplication(int& argc, char** argv)
+{
+    // The window follows the design's own density rule, so the toolkit must
+    // not scale it a second time.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    m_qt = std::make_unique<GuardedApplication>(argc, argv, *this);
+
+    // The show request comes the way X toolkits take it: -iconic starts the
+    // window minimised; -maximized starts it maximised. Qt has already taken
+    // its own options (-geometry, -display, ...) out of argv.
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        if (argument == QLatin1String("-iconic"))
+            m_show = ShowRequest::Minimized;
+        else if (argument == QLatin1String("-maximized"))
+            m_show = ShowRequest::Maximized;
+    }
+
+    const QString executable = QApplication::applicationFilePath();
+    m_module = QFileInfo(executable).fileName();
+    m_title = titleFromExecutable(executable);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/mainicon.png")));
+}
+
+TApplication::~TApplication()
+{
+    // The windows go first, each closing its table and then its connection.
+    m_mainForm = nullptr;
+    while (!m_forms.empty())
+        m_forms.pop_back();
+}
+
+void TApplication::Initialize()
+{
+    store::initializeEngines();
+}
+
+void TApplication::Run()
+{
+    if (m_mainForm == nullptr)
+        return;
+    QWidget* window = m_mainForm->window();
+    // With MainFormOnTaskBar the main window is an ordinary top-level window,
+    // which gets its own taskbar entry.
+    switch (m_show) {
+    case ShowRequest::Maximized:
+        window->showMaximized();
+        break;
+    case ShowRequest::Minimized:
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->showMinimized();
+        break;
+    case ShowRequest::Normal:
+        window->show();
+        break;
+    }
+    QApplication::exec();
+}
+
+void TApplication::HandleException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::EAbort&) {
+        return;
+    } catch (...) {
+    }
+    QMessageBox box(QMessageBox::Critical, m_title, eventLoopText(innermostMessage(error)), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+int TApplication::ShowStartupError(std::exception_ptr error)
+{
+    const void* address = nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::Exception& e) {
+        address = e.address();
+    } catch (...) {
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                    startupErrorText(errorClassName(error), m_module, address, innermostMessage(error)),
+                    QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return 1;
+}
+
+}  // namespace app

@@ -1,0 +1,40 @@
+# multiplayer_add_program(<target> PROVIDER p DATA_SOURCE d
+#                         [CONNECTION_TIMEOUT s] [COMMAND_TIMEOUT s] [OUTPUT_DIRECTORY dir])
+#
+# Builds the program with its window design filled in for one database. The
+# executable is always named multiplayer; tests build further copies, each in
+# its own folder, against their own databases.
+function(multiplayer_add_program target)
+  cmake_parse_arguments(ARG "" "PROVIDER;DATA_SOURCE;CONNECTION_TIMEOUT;COMMAND_TIMEOUT;OUTPUT_DIRECTORY" "" ${ARGN})
+  if(NOT ARG_CONNECTION_TIMEOUT)
+    set(ARG_CONNECTION_TIMEOUT 15)
+  endif()
+  if(NOT ARG_COMMAND_TIMEOUT)
+    set(ARG_COMMAND_TIMEOUT 30)
+  endif()
+
+  # A value holding ';' or starting with a quote is quoted in the
+  # connection string; quotes inside are doubled.
+  set(source "${ARG_DATA_SOURCE}")
+  if(source MATCHES "[;\"']" OR source MATCHES "^ " OR source MATCHES " $")
+    string(REPLACE "\"" "\"\"" source "${source}")
+    set(source "\"${source}\"")
+  endif()
+  set(connection "Provider=${ARG_PROVIDER};Data Source=${source};Persist Security Info=False")
+  # In the design text a quote is written twice.
+  string(REPLACE "'" "''" DESIGN_CONNECTION_STRING "${connection}")
+  string(REPLACE "'" "''" DESIGN_PROVIDER "${ARG_PROVIDER}")
+  set(STORE_CONNECTION_TIMEOUT "${ARG_CONNECTION_TIMEOUT}")
+  set(STORE_COMMAND_TIMEOUT "${ARG_COMMAND_TIMEOUT}")
+
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_design")
+  configure_file("${PROJECT_SOURCE_DIR}/ui/form1.design.in" "${dir}/form1.design" @ONLY)
+
+  add_executable(${target} $<TARGET_OBJECTS:multiplayer_main>)
+  target_link_libraries(${target} PRIVATE multiplayer_app)
+  qt_add_resources(${target} "${target}_design" PREFIX "/" BASE "${dir}" FILES "${dir}/form1.design")
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME multiplayer)
+  if(ARG_OUTPUT_DIRECTORY)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")
+  endif()
+endfunction()

@@ -1,0 +1,79 @@
+#include "core/component.h"
+
+#include "core/exceptions.h"
+
+#include <algorithm>
+
+namespace core {
+
+TComponent::TComponent(TComponent* owner, std::string name) : m_owner(owner), m_name(std::move(name)) {}
+
+TComponent::~TComponent()
+{
+    destroyComponents([](const TComponent&) { return true; });
+}
+
+void TComponent::insertComponent(std::unique_ptr<TComponent> component)
+{
+    m_components.push_back(std::move(component));
+}
+
+void TComponent::destroyComponents(const std::function<bool(const TComponent&)>& which)
+{
+    for (auto it = m_components.size(); it-- > 0;) {
+        if (which(*m_components[it]))
+            m_components.erase(m_components.begin() + static_cast<std::ptrdiff_t>(it));
+    }
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const
+{
+    for (const auto& component : m_components) {
+        if (sameName(component->Name(), name))
+            return component.get();
+    }
+    return nullptr;
+}
+
+void TComponent::setDesignProperty(const std::string& name, const DesignValue&)
+{
+    throw Exception("Error reading " + m_name + "." + name + ": Property " + name + " does not exist");
+}
+
+TNotifyEvent TComponent::methodAddress(const std::string& name)
+{
+    throw Exception("Error reading design: " + m_name + " has no handler " + name);
+}
+
+void loadDesign(TComponent& root, const DesignObject& design, const ComponentClasses& classes)
+{
+    for (const auto& [name, value] : design.properties)
+        root.setDesignProperty(name, value);
+
+    std::vector<TComponent*> loaded;
+    for (const DesignObject& child : design.children) {
+        auto found = classes.find(child.className);
+        if (found == classes.end())
+            throw Exception("Class " + child.className + " not found");
+        if (root.FindComponent(child.name) != nullptr)
+            throw Exception("A component named " + child.name + " already exists");
+        auto component = found->second(root, child.name);
+        TComponent* raw = component.get();
+        root.insertComponent(std::move(component));
+        for (const auto& [name, value] : child.properties)
+            raw->setDesignProperty(name, value);
+        loaded.push_back(raw);
+    }
+    for (TComponent* component : loaded)
+        component->Loaded();
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+}  // namespace core

@@ -1,0 +1,116 @@
+#include "store/adoconnection.h"
+
+#include "core/exceptions.h"
+#include "store/connection_string.h"
+#include "store/adotable.h"
+#include "store/engines.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace store {
+
+namespace {
+
+constexpr std::array<std::pair<const char*, TConnectMode>, 8> kModes{{
+    {"cmUnknown", TConnectMode::cmUnknown},
+    {"cmRead", TConnectMode::cmRead},
+    {"cmWrite", TConnectMode::cmWrite},
+    {"cmReadWrite", TConnectMode::cmReadWrite},
+    {"cmShareDenyRead", TConnectMode::cmShareDenyRead},
+    {"cmShareDenyWrite", TConnectMode::cmShareDenyWrite},
+    {"cmShareExclusive", TConnectMode::cmShareExclusive},
+    {"cmShareDenyNone", TConnectMode::cmShareDenyNone},
+}};
+
+}  // namespace
+
+TADOConnection::TADOConnection(core::TComponent* owner, std::string name) : TComponent(owner, std::move(name)) {}
+
+TADOConnection::~TADOConnection()
+{
+    Close();
+    for (TADOTable* table : std::vector<TADOTable*>(m_dataSets))
+        table->setConnection(nullptr);
+}
+
+void TADOConnection::setConnected(bool value)
+{
+    if (value)
+        Open();
+    else
+        Close();
+}
+
+void TADOConnection::Open()
+{
+    if (Connected())
+        return;
+    auto parsed = store::ConnectionString::parse(this->ConnectionString);
+    ConnectionSettings settings;
+    // The provider named in the connection string wins over the property.
+    settings.provider = parsed.value("Provider").value_or(Provider);
+    settings.dataSource = parsed.value("Data Source").value_or("");
+    settings.connectionTimeoutSeconds = ConnectionTimeout;
+    settings.commandTimeoutSeconds = CommandTimeout;
+    m_engine = openEngine(settings);
+}
+
+void TADOConnection::Close()
+{
+    for (TADOTable* table : m_dataSets)
+        table->Close();
+    m_engine.reset();
+}
+
+Engine& TADOConnection::engine()
+{
+    if (!m_engine)
+        throw core::EDatabaseError(Name() + ": Connection is closed");
+    return *m_engine;
+}
+
+void TADOConnection::setDesignProperty(const std::string& name, const core::DesignValue& value)
+{
+    if (name == "ConnectionString") {
+        ConnectionString = value.asString();
+    } else if (name == "Provider") {
+        Provider = value.asString();
+    } else if (name == "Mode") {
+        const std::string& mode = value.asIdentifier();
+        auto found = std::find_if(kModes.begin(), kModes.end(), [&](const auto& m) { return mode == m.first; });
+        if (found == kModes.end())
+            throw core::Exception("Error reading " + Name() + ".Mode: Invalid property value " + mode);
+        Mode = found->second;
+    } else if (name == "LoginPrompt") {
+        LoginPrompt = value.asBoolean();
+    } else if (name == "ConnectionTimeout") {
+        ConnectionTimeout = static_cast<int>(value.asInteger());
+    } else if (name == "CommandTimeout") {
+        CommandTimeout = static_cast<int>(value.asInteger());
+    } else if (name == "Connected") {
+        // Only noted while the design is read: the connection opens in Loaded().
+        m_streamedConnected = value.asBoolean();
+    } else {
+        TComponent::setDesignProperty(name, value);
+    }
+}
+
+void TADOConnection::Loaded()
+{
+    if (m_streamedConnected)
+        Open();
+}
+
+void TADOConnection::attach(TADOTable* table)
+{
+    m_dataSets.push_back(table);
+}
+
+void TADOConnection::detach(TADOTable* table)
+{
+    m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), table), m_dataSets.end());
+}
+
+}  // namespace store

@@ -1,0 +1,84 @@
+#include "store/adotable.h"
+
+#include "core/exceptions.h"
+#include "store/adoconnection.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace store {
+
+namespace {
+
+constexpr std::array<std::pair<const char*, TCursorType>, 5> kCursorTypes{{
+    {"ctUnspecified", TCursorType::ctUnspecified},
+    {"ctOpenForwardOnly", TCursorType::ctOpenForwardOnly},
+    {"ctKeyset", TCursorType::ctKeyset},
+    {"ctDynamic", TCursorType::ctDynamic},
+    {"ctStatic", TCursorType::ctStatic},
+}};
+
+}  // namespace
+
+TADOTable::TADOTable(core::TComponent* owner, std::string name) : TDataSet(owner, std::move(name)) {}
+
+TADOTable::~TADOTable()
+{
+    Close();
+    setConnection(nullptr);
+}
+
+void TADOTable::setConnection(TADOConnection* connection)
+{
+    if (connection == m_connection)
+        return;
+    Close();
+    if (m_connection != nullptr)
+        m_connection->detach(this);
+    m_connection = connection;
+    if (m_connection != nullptr)
+        m_connection->attach(this);
+}
+
+std::unique_ptr<EngineTable> TADOTable::openCursor()
+{
+    if (m_connection == nullptr)
+        databaseError("Missing Connection or ConnectionString");
+    if (TableName.empty())
+        databaseError("Missing TableName");
+    m_connection->Open();
+    return m_connection->engine().openTable(TableName);
+}
+
+void TADOTable::setDesignProperty(const std::string& name, const core::DesignValue& value)
+{
+    if (name == "Connection") {
+        m_streamedConnection = value.asIdentifier();  // resolved once every component exists
+    } else if (name == "TableName") {
+        TableName = value.asString();
+    } else if (name == "CursorType") {
+        const std::string& type = value.asIdentifier();
+        auto found = std::find_if(kCursorTypes.begin(), kCursorTypes.end(), [&](const auto& c) { return type == c.first; });
+        if (found == kCursorTypes.end())
+            throw core::Exception("Error reading " + Name() + ".CursorType: Invalid property value " + type);
+        CursorType = found->second;
+    } else {
+        TDataSet::setDesignProperty(name, value);
+    }
+}
+
+void TADOTable::Loaded()
+{
+    if (!m_streamedConnection.empty()) {
+        auto* connection = Owner() != nullptr ? dynamic_cast<TADOConnection*>(Owner()->FindComponent(m_streamedConnection))
+                                              : nullptr;
+        if (connection == nullptr)
+            throw core::Exception("Error reading " + Name() + ".Connection: Invalid property value " +
+                                  m_streamedConnection);
+        setConnection(connection);
+    }
+    TDataSet::Loaded();
+}
+
+}  // namespace store

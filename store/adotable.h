@@ -1,0 +1,36 @@
+// TADOTable: a dataset over one named table, read through a connection.
+#pragma once
+
+#include "store/dataset.h"
+
+#include <string>
+
+namespace store {
+
+class TADOConnection;
+
+enum class TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
+
+class TADOTable : public TDataSet {
+public:
+    TADOTable(core::TComponent* owner, std::string name);
+    ~TADOTable() override;
+
+    TADOConnection* Connection() const { return m_connection; }
+    void setConnection(TADOConnection* connection);
+
+    std::string TableName;
+    TCursorType CursorType = TCursorType::ctKeyset;
+
+    void setDesignProperty(const std::string& name, const core::DesignValue& value) override;
+    void Loaded() override;
+
+protected:
+    std::unique_ptr<EngineTable> openCursor() override;
+
+private:
+    TADOConnection* m_connection = nullptr;
+    std::string m_streamedConnection;
+};
+
+}  // namespace store

@@ -1,0 +1,66 @@
+// The one interface every database engine implements. The data-access
+// components above it (connection, dataset) know nothing of SQL dialects or
+// client libraries; each engine lives in its own folder and keeps its headers
+// there.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace store {
+
+// A field's value as the program sees it: NULL, or text (UTF-8). Numbers and
+// other column types arrive as the engine's usual text for them.
+using Value = std::optional<std::string>;
+
+// One row as read from the table. `key` identifies the row to the engine so
+// that it can be read again later; it is empty when the engine has no stable
+// identity for the table's rows (a view, say).
+struct Record {
+    std::string key;
+    std::vector<Value> values;  // one per column, in column order
+};
+
+// A record that is being added: the values assigned so far, by column index.
+// `inDoubt` belongs to the engine: it notes an earlier attempt whose outcome
+// the engine could not learn (the answer to a commit was lost), so that a
+// second attempt for the same record can find out instead of writing twice.
+struct PendingInsert {
+    std::vector<std::pair<std::size_t, std::string>> assigned;
+    std::string inDoubt;
+};
+
+// A named table opened through an engine. Between calls it holds no lock,
+// open statement or transaction on the database.
+class EngineTable {
+public:
+    virtual ~EngineTable() = default;
+
+    // The table's columns as the database reported them when it was opened.
+    virtual const std::vector<std::string>& columns() const = 0;
+
+    // The first row the database delivers, without reading the others.
+    virtual std::optional<Record> first() = 0;
+
+    // The row `current` as the database holds it now; nothing when it is gone
+    // or cannot be identified.
+    virtual std::optional<Record> reread(const Record& current) = 0;
+
+    // Writes one row with the assigned columns set (the others take their
+    // defaults), durably, and returns it as stored.
+    virtual Record insert(PendingInsert& row) = 0;
+};
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+
+    // Opens the named table, found as the database itself finds names.
+    virtual std::unique_ptr<EngineTable> openTable(const std::string& name) = 0;
+};
+
+}  // namespace store

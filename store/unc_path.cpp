@@ -1,0 +1,102 @@
+#include "store/unc_path.h"
+
+#include "core/component.h"
+#include "core/exceptions.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace store {
+
+namespace {
+
+// The mount table escapes space, tab, newline and backslash as \ooo.
+std::string unescapeMountField(std::string_view field)
+{
+    auto octal = [](char c) { return c >= '0' && c <= '7'; };
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) &&
+            octal(field[i + 3])) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+            continue;
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+std::vector<std::string> splitPath(std::string_view path)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!current.empty())
+                parts.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        parts.push_back(std::move(current));
+    return parts;
+}
+
+}  // namespace
+
+bool isUncPath(std::string_view path)
+{
+    return path.size() > 2 && path[0] == '\\' && path[1] == '\\';
+}
+
+std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable)
+{
+    std::vector<std::string> parts = splitPath(uncPath.substr(2));
+    if (parts.size() < 3)
+        throw core::EOleException("'" + std::string(uncPath) + "' is not a valid path: it names no file on a share");
+    for (const std::string& part : parts) {
+        if (part == "..")
+            throw core::EOleException("'" + std::string(uncPath) + "' is not a valid path");
+    }
+    const std::string share = "\\\\" + parts[0] + "\\" + parts[1];
+
+    std::istringstream lines{std::string(mountTable)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string source, target, type;
+        if (!(fields >> source >> target >> type))
+            continue;
+        if (type != "cifs" && type != "smb3" && type != "smbfs")
+            continue;
+        std::vector<std::string> mounted = splitPath(unescapeMountField(source));
+        // A mount of //server/share/sub serves paths below sub.
+        if (mounted.size() < 2 || mounted.size() > parts.size() - 1)
+            continue;
+        bool matches = true;
+        for (std::size_t i = 0; i < mounted.size() && matches; ++i)
+            matches = core::sameName(mounted[i], parts[i]);  // server and share names ignore case
+        if (!matches)
+            continue;
+        std::string path = unescapeMountField(target);
+        for (std::size_t i = mounted.size(); i < parts.size(); ++i)
+            path += "/" + parts[i];
+        return path;
+    }
+    throw core::EOleException("The network share " + share + " is not mounted on this machine (no CIFS mount of //" +
+                              parts[0] + "/" + parts[1] + " in the mount table)");
+}
+
+std::string resolveUncPath(std::string_view uncPath)
+{
+    std::ifstream file("/proc/self/mounts");
+    std::stringstream text;
+    text << file.rdbuf();
+    return resolveUncPath(uncPath, text.str());
+}
+
+}  // namespace store

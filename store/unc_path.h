@@ -1,0 +1,21 @@
+// Resolves where a database file named by a UNC path (\\server\share\dir\file)
+// lies on this machine: through the mount table, at the mount point of the
+// CIFS share //server/share. One build then serves every machine that has the
+// share mounted, wherever it is mounted.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace store {
+
+bool isUncPath(std::string_view path);
+
+// `mountTable` is text in the form of /proc/self/mounts. Raises
+// core::EOleException naming the share when it is not mounted.
+std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable);
+
+// The same against this machine's mount table.
+std::string resolveUncPath(std::string_view uncPath);
+
+}  // namespace store
