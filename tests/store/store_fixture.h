@@ -1,0 +1,61 @@
+// The store's components opened on a fresh test database of one engine.
+#pragma once
+
+#include "core/component.h"
+#include "store/adoconnection.h"
+#include "store/adotable.h"
+#include "tests/support/test_database.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testing_support {
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { db = makeTestDatabase(GetParam()); }
+
+    // Opens ADOConnection1 and ADOTable1 on the test database, as the
+    // window's design would.
+    store::TADOTable& open(const std::string& tableName = "Messages")
+    {
+        owner = std::make_unique<core::TComponent>(nullptr, "Form1");
+        connection = owner->create<store::TADOConnection>("ADOConnection1");
+        connection->ConnectionString = db->connectionString();
+        connection->LoginPrompt = false;
+        connection->CommandTimeout = 1;
+        connection->ConnectionTimeout = 5;
+        table = owner->create<store::TADOTable>("ADOTable1");
+        table->setConnection(connection);
+        table->TableName = tableName;
+        connection->Open();
+        table->Open();
+        return *table;
+    }
+
+    // The add operation as the window performs it.
+    void add(const std::string& user = "Test", const std::string& message = "Hello")
+    {
+        table->Insert();
+        table->FieldByName("Username")->setAsString(user);
+        table->FieldByName("Message")->setAsString(message);
+        table->Post();
+    }
+
+    std::string message() const { return table->FieldByName("Message")->AsString(); }
+
+    std::vector<Row> messages() { return db->rows("Messages", {"Username", "Message"}); }
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<core::TComponent> owner;
+    store::TADOConnection* connection = nullptr;
+    store::TADOTable* table = nullptr;
+};
+
+inline std::string engineName(const ::testing::TestParamInfo<std::string>& info)
+{
+    return info.param;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,168 @@
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_database.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace {
+
+void check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
+}
+
+struct Db {
+    sqlite3* db = nullptr;
+    explicit Db(const std::string& path)
+    {
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        check(db, rc);
+        sqlite3_busy_timeout(db, 10000);
+    }
+    ~Db() { sqlite3_close_v2(db); }
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    void exec(const std::string& sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error != nullptr ? error : "?";
+            sqlite3_free(error);
+            throw std::runtime_error("sqlite: " + message + " in " + sql);
+        }
+    }
+};
+
+class SqliteTestDatabase final : public TestDatabase {
+public:
+    SqliteTestDatabase() : m_path(m_dir.path() + "/multiplayer.mdb"), m_db(m_path) {}
+
+    std::string engine() const override { return "sqlite"; }
+    std::string provider() const override { return "Microsoft.Jet.OLEDB.4.0"; }
+    std::string dataSource() const override { return m_path; }
+
+    void exec(const std::string& sql) override { m_db.exec(sql); }
+
+    std::vector<Row> query(const std::string& sql) override
+    {
+        sqlite3_stmt* stmt = nullptr;
+        check(m_db.db, sqlite3_prepare_v2(m_db.db, sql.c_str(), -1, &stmt, nullptr));
+        std::vector<Row> result;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            Row row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+                    row.emplace_back();
+                else
+                    row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                                 static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+            }
+            result.push_back(std::move(row));
+        }
+        sqlite3_finalize(stmt);
+        check(m_db.db, rc);
+        return result;
+    }
+
+    void createTable(const std::string& table, const std::vector<std::string>& columns) override
+    {
+        std::string sql = "CREATE TABLE " + quote(table) + " (ID INTEGER PRIMARY KEY";
+        for (const auto& column : columns)
+            sql += ", " + quote(column) + " TEXT";
+        exec(sql + ")");
+    }
+
+    std::vector<Row> rows(const std::string& table, const std::vector<std::string>& columns) override
+    {
+        std::string list;
+        for (const auto& column : columns)
+            list += (list.empty() ? "" : ", ") + quote(column);
+        return query("SELECT " + list + " FROM " + quote(table) + " ORDER BY rowid");
+    }
+
+    void insertRow(const std::string& table, const std::vector<std::string>& columns,
+                   const std::vector<Cell>& values) override
+    {
+        std::string names, params;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            names += (i ? ", " : "") + quote(columns[i]);
+            params += i ? ", ?" : "?";
+        }
+        sqlite3_stmt* stmt = nullptr;
+        check(m_db.db, sqlite3_prepare_v2(m_db.db,
+                                          ("INSERT INTO " + quote(table) + " (" + names + ") VALUES (" + params + ")").c_str(),
+                                          -1, &stmt, nullptr));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (values[i])
+                sqlite3_bind_text(stmt, static_cast<int>(i + 1), values[i]->data(), static_cast<int>(values[i]->size()),
+                                  SQLITE_TRANSIENT);
+        }
+        int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        check(m_db.db, rc);
+    }
+
+    void refuseInserts(const std::string& table, const std::string& message) override
+    {
+        std::string quotedMessage = "'";
+        for (char c : message)
+            quotedMessage += c == '\'' ? std::string("''") : std::string(1, c);
+        quotedMessage += "'";
+        exec("CREATE TRIGGER refuse_inserts BEFORE INSERT ON " + quote(table) + " BEGIN SELECT RAISE(ABORT, " +
+             quotedMessage + "); END");
+    }
+
+    void allowInserts(const std::string&) override { exec("DROP TRIGGER refuse_inserts"); }
+
+    std::unique_ptr<Lock> holdWriteLock(const std::string&) override
+    {
+        class SqliteLock final : public Lock {
+        public:
+            explicit SqliteLock(const std::string& path) : m_db(path) { m_db.exec("BEGIN EXCLUSIVE"); }
+            ~SqliteLock() override
+            {
+                try {
+                    m_db.exec("ROLLBACK");
+                } catch (...) {
+                }
+            }
+
+        private:
+            Db m_db;
+        };
+        return std::make_unique<SqliteLock>(m_path);
+    }
+
+    bool lockableNow(const std::string&) override
+    {
+        Db other(m_path);
+        sqlite3_busy_timeout(other.db, 0);
+        try {
+            other.exec("BEGIN EXCLUSIVE");
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+        other.exec("ROLLBACK");
+        return true;
+    }
+
+private:
+    TempDir m_dir;
+    std::string m_path;
+    Db m_db;
+};
+
+}  // namespace
+
+std::unique_ptr<TestDatabase> makeSqliteTestDatabase()
+{
+    return std::make_unique<SqliteTestDatabase>();
+}
+
+}  // namespace testing_support
