@@ -24,16 +24,4 @@ StatementHandle prepare(sqlite3* db, const std::string& sql)
     return stmt;
 }
 
-std::string quoteIdentifier(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    quoted += '"';
-    return quoted;
-}
-
 }  // namespace store::sqlite

@@ -2,6 +2,8 @@
 // that turns SQLite's result codes into our errors.
 #pragma once
 
+#include "store/sql_identifier.h"
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -41,8 +43,5 @@ public:
 private:
     sqlite3_stmt* m_stmt;
 };
-
-// A name quoted as an SQL identifier, whatever it holds.
-std::string quoteIdentifier(const std::string& name);
 
 }  // namespace store::sqlite

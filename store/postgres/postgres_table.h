@@ -1,0 +1,51 @@
+// One table (or view) on the PostgreSQL server, read and written through a
+// session.
+#pragma once
+
+#include "store/engine.h"
+#include "store/postgres/postgres_session.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace store::postgres {
+
+class PostgresTable final : public EngineTable {
+public:
+    // Finds the table as the server finds the name written without quotes,
+    // preferring a table of exactly that name; raises when there is none.
+    PostgresTable(Session& session, const std::string& name);
+
+    const std::vector<std::string>& columns() const override { return m_columns; }
+    std::optional<Record> first() override;
+    std::optional<Record> reread(const Record& current) override;
+    Record insert(PendingInsert& row) override;
+
+private:
+    // What identifies a row: an expression selected ahead of the columns,
+    // and the type its text is read back as.
+    struct KeyPart {
+        std::string expression;
+        std::string type;
+    };
+
+    void find(const std::string& name);
+    std::string selectList() const;
+    Record recordAt(const PGresult* result, int row) const;
+    std::optional<std::vector<std::string>> keyParts(const std::string& key) const;
+    Record assignedRecord(const PendingInsert& row, std::string key) const;
+    std::optional<Record> settleInDoubt(PendingInsert& row);
+    PreparedStatement& insertStatement(const PendingInsert& row);
+
+    Session& m_session;
+    std::string m_table;  // schema-qualified and quoted
+    std::vector<std::string> m_columns;
+    std::vector<KeyPart> m_key;
+    PreparedStatement m_first;
+    PreparedStatement m_byKey;
+    PreparedStatement m_insert;
+    std::vector<std::size_t> m_insertColumns;
+};
+
+}  // namespace store::postgres
