@@ -25,10 +25,10 @@ public:
 
         // Columns are named one by one, so that a statement never silently
         // changes shape when another copy alters the table.
-        std::string list;
         for (const std::string& column : m_columns)
-            list += (list.empty() ? "" : ", ") + quoteIdentifier(column);
-        std::string select = "SELECT " + (m_key.empty() ? std::string() : m_key + ", ") + list + " FROM " + m_table;
+            m_columnList += (m_columnList.empty() ? "" : ", ") + quoteIdentifier(column);
+        std::string select =
+            "SELECT " + (m_key.empty() ? std::string() : m_key + ", ") + m_columnList + " FROM " + m_table;
         m_first = prepare(m_db, select + " LIMIT 1");
         if (!m_key.empty())
             m_byKey = prepare(m_db, select + " WHERE " + m_key + " = ?1");
@@ -50,26 +50,31 @@ public:
     Record insert(PendingInsert& row) override
     {
         sqlite3_stmt* stmt = insertStatement(row);
-        {
-            ResetOnExit reset(stmt);
-            int parameter = 1;
-            for (const auto& [column, value] : row.assigned) {
-                check(m_db, sqlite3_bind_text(stmt, parameter++, value.data(), static_cast<int>(value.size()),
-                                              SQLITE_TRANSIENT));
-            }
-            check(m_db, sqlite3_step(stmt));
+        ResetOnExit reset(stmt);
+        int parameter = 1;
+        for (const auto& [column, value] : row.assigned) {
+            check(m_db, sqlite3_bind_text(stmt, parameter++, value.data(), static_cast<int>(value.size()),
+                                          SQLITE_TRANSIENT));
         }
         if (!m_key.empty()) {
-            Record written{std::to_string(sqlite3_last_insert_rowid(m_db)), {}};
-            if (auto stored = reread(written))
-                return *stored;
+            // The statement that writes the row returns it as stored. Reading
+            // it back with a second statement could fail after the write had
+            // been committed (another copy taking the lock in between), and
+            // the record, still pending, would be written again by the next add.
+            int rc = sqlite3_step(stmt);
+            check(m_db, rc);
+            // No row comes back when a trigger had the insert skipped.
+            Record written = rc == SQLITE_ROW ? recordAt(stmt) : assignedRecord(row);
+            // The row is committed when the statement finishes; if that fails,
+            // nothing was written.
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            }
+            check(m_db, rc);
+            return written;
         }
-        // No way to read the row back (a view that a trigger writes through):
-        // the record is what was assigned.
-        Record written{{}, std::vector<Value>(m_columns.size())};
-        for (const auto& [column, value] : row.assigned)
-            written.values[column] = value;
-        return written;
+        check(m_db, sqlite3_step(stmt));
+        // No way to read the row back (a view that a trigger writes through).
+        return assignedRecord(row);
     }
 
 private:
@@ -103,6 +108,22 @@ private:
             return std::nullopt;
         if (rc != SQLITE_ROW)
             check(m_db, rc);
+        return recordAt(stmt);
+    }
+
+    // A record holding what was assigned, when the row cannot be read back.
+    Record assignedRecord(const PendingInsert& row) const
+    {
+        Record record{{}, std::vector<Value>(m_columns.size())};
+        for (const auto& [column, value] : row.assigned)
+            record.values[column] = value;
+        return record;
+    }
+
+    // The row a statement is on: the key first when the table has one, then
+    // every column.
+    Record recordAt(sqlite3_stmt* stmt) const
+    {
         Record record;
         int offset = 0;
         if (!m_key.empty()) {
@@ -139,6 +160,8 @@ private:
             }
             std::string sql = columns.empty() ? "INSERT INTO " + m_table + " DEFAULT VALUES"
                                               : "INSERT INTO " + m_table + " (" + names + ") VALUES (" + parameters + ")";
+            if (!m_key.empty())
+                sql += " RETURNING " + m_key + ", " + m_columnList;
             m_insert = prepare(m_db, sql);
             m_insertColumns = std::move(columns);
         }
@@ -148,6 +171,7 @@ private:
     sqlite3* m_db;
     std::string m_table;
     std::vector<std::string> m_columns;
+    std::string m_columnList;  // the columns, quoted, as statements name them
     std::string m_key;
     StatementHandle m_first;
     StatementHandle m_byKey;
@@ -174,6 +198,10 @@ public:
             throw core::EOleException(message + ": " + path, "SQLITE_" + std::to_string(rc));
         }
         sqlite3_extended_result_codes(m_db.get(), 1);
+        // SQLite would read a double-quoted name that matches no column as a
+        // string: after another copy dropped or renamed a column, its name
+        // would be shown as its value instead of an error being raised.
+        check(m_db.get(), sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr));
         check(m_db.get(), sqlite3_busy_timeout(m_db.get(), settings.commandTimeoutSeconds * 1000));
 
         // Reading the header refuses a file that is not a database before
