@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/error_box.h"
 #include "app/error_text.h"
 #include "core/exceptions.h"
 #include "store/engines.h"
@@ -7,7 +8,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QMessageBox>
+#include <QImageReader>
+#include <QPixmap>
 #include <QWidget>
 
 namespace app {
@@ -68,7 +70,12 @@ TApplication::TApplication(int& argc, char** argv)
     const QString executable = QApplication::applicationFilePath();
     m_module = QFileInfo(executable).fileName();
     m_title = titleFromExecutable(executable);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/mainicon.png")));
+    // Read by the built-in PNG reader alone: left to guess the format, Qt
+    // loads every image format plugin to ask each whether it can read the
+    // file, which costs start-up time and memory.
+    QImageReader icon(QStringLiteral(":/mainicon.png"), "png");
+    icon.setAutoDetectImageFormat(false);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
 }
 
 TApplication::~TApplication()
@@ -114,8 +121,13 @@ void TApplication::HandleException(std::exception_ptr error)
         return;
     } catch (...) {
     }
-    QMessageBox box(QMessageBox::Critical, m_title, eventLoopText(innermostMessage(error)), QMessageBox::Ok,
-                    QApplication::activeWindow());
+    // A click reaches the window before the window system has made it the
+    // active one; the box then still belongs to the program's window, so
+    // that it cannot end up behind it.
+    QWidget* owner = QApplication::activeWindow();
+    if (owner == nullptr && m_mainForm != nullptr && m_mainForm->window()->isVisible())
+        owner = m_mainForm->window();
+    ErrorBox box(m_title, eventLoopText(innermostMessage(error)), owner);
     box.exec();
 }
 
@@ -128,9 +140,8 @@ int TApplication::ShowStartupError(std::exception_ptr error)
         address = e.address();
     } catch (...) {
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    startupErrorText(errorClassName(error), m_module, address, innermostMessage(error)),
-                    QMessageBox::Ok);
+    ErrorBox box(QStringLiteral("Application Error"),
+                 startupErrorText(errorClassName(error), m_module, address, innermostMessage(error)));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     return 1;

@@ -305,6 +305,11 @@ void TForm::applyTabOrder()
                      [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
     for (std::size_t i = 1; i < controls.size(); ++i)
         QWidget::setTabOrder(controls[i - 1]->widget(), controls[i]->widget());
+    // The chain is a ring; left alone, Qt would give the window's first
+    // focus to whichever control was created first, not to the first in
+    // tab order.
+    if (!controls.empty())
+        controls.front()->widget()->setFocus();
 }
 
 void TForm::applyDensity(int screenDpi)
