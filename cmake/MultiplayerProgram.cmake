@@ -1,16 +1,21 @@
 # multiplayer_add_program(<target> PROVIDER p DATA_SOURCE d
-#                         [CONNECTION_TIMEOUT s] [COMMAND_TIMEOUT s] [OUTPUT_DIRECTORY dir])
+#                         [CONNECTION_TIMEOUT s] [COMMAND_TIMEOUT s] [OUTPUT_DIRECTORY dir]
+#                         [ENTRY object-library])
 #
 # Builds the program with its window design filled in for one database. The
 # executable is always named multiplayer; tests build further copies, each in
-# its own folder, against their own databases.
+# its own folder, against their own databases. ENTRY swaps the entry point
+# (app/main.cpp by default), as the start-up benchmark does.
 function(multiplayer_add_program target)
-  cmake_parse_arguments(ARG "" "PROVIDER;DATA_SOURCE;CONNECTION_TIMEOUT;COMMAND_TIMEOUT;OUTPUT_DIRECTORY" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROVIDER;DATA_SOURCE;CONNECTION_TIMEOUT;COMMAND_TIMEOUT;OUTPUT_DIRECTORY;ENTRY" "" ${ARGN})
   if(NOT ARG_CONNECTION_TIMEOUT)
     set(ARG_CONNECTION_TIMEOUT 15)
   endif()
   if(NOT ARG_COMMAND_TIMEOUT)
     set(ARG_COMMAND_TIMEOUT 30)
+  endif()
+  if(NOT ARG_ENTRY)
+    set(ARG_ENTRY multiplayer_main)
   endif()
 
   # A value holding ';' or starting with a quote is quoted in the
@@ -30,7 +35,7 @@ function(multiplayer_add_program target)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_design")
   configure_file("${PROJECT_SOURCE_DIR}/ui/form1.design.in" "${dir}/form1.design" @ONLY)
 
-  add_executable(${target} $<TARGET_OBJECTS:multiplayer_main>)
+  add_executable(${target} $<TARGET_OBJECTS:${ARG_ENTRY}>)
   target_link_libraries(${target} PRIVATE multiplayer_app)
   qt_add_resources(${target} "${target}_design" PREFIX "/" BASE "${dir}" FILES "${dir}/form1.design")
   set_target_properties(${target} PROPERTIES OUTPUT_NAME multiplayer)
