@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace testing_support {
@@ -40,7 +41,13 @@ struct Db {
 
 class SqliteTestDatabase final : public TestDatabase {
 public:
-    SqliteTestDatabase() : m_path(m_dir.path() + "/multiplayer.mdb"), m_db(m_path) {}
+    // A new file in a folder of its own, removed afterwards.
+    SqliteTestDatabase() : m_dir(std::make_unique<TempDir>()), m_path(m_dir->path() + "/multiplayer.mdb"), m_db(m_path)
+    {
+    }
+    // A new file at a fixed path, where a program built for it looks; it
+    // stays there afterwards.
+    explicit SqliteTestDatabase(const std::string& path) : m_path(removed(path)), m_db(m_path) {}
 
     std::string engine() const override { return "sqlite"; }
     std::string provider() const override { return "Microsoft.Jet.OLEDB.4.0"; }
@@ -153,7 +160,15 @@ public:
     }
 
 private:
-    TempDir m_dir;
+    static const std::string& removed(const std::string& path)
+    {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            std::filesystem::remove(path + suffix);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        return path;
+    }
+
+    std::unique_ptr<TempDir> m_dir;
     std::string m_path;
     Db m_db;
 };
@@ -163,6 +178,11 @@ private:
 std::unique_ptr<TestDatabase> makeSqliteTestDatabase()
 {
     return std::make_unique<SqliteTestDatabase>();
+}
+
+std::unique_ptr<TestDatabase> makeSqliteTestDatabaseAt(const std::string& path)
+{
+    return std::make_unique<SqliteTestDatabase>(path);
 }
 
 }  // namespace testing_support

@@ -66,6 +66,8 @@ std::unique_ptr<TestDatabase> makeTestDatabase(const std::string& engine);
 
 // Implemented next to each engine's support code.
 std::unique_ptr<TestDatabase> makeSqliteTestDatabase();
+// A new SQLite database at a fixed path (whatever was there is removed).
+std::unique_ptr<TestDatabase> makeSqliteTestDatabaseAt(const std::string& path);
 std::unique_ptr<TestDatabase> makePostgresTestDatabase(const std::string& serverUri);
 
 }  // namespace testing_support

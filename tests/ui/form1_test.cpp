@@ -1,0 +1,294 @@
+// The main window as its stored design lays it out, and what its three
+// handlers do to the window and to the shared table.
+#include "store/adotable.h"
+#include "tests/support/qt_print.h"
+#include "tests/ui/form_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+
+#include <map>
+#include <ostream>
+
+using testing_support::Cell;
+using testing_support::FormTest;
+using testing_support::Row;
+
+namespace {
+
+QTextEdit* textBox(const ui::TForm1& form)
+{
+    return qobject_cast<QTextEdit*>(form.RichEdit1->widget());
+}
+
+void click(const ui::TControl* button)
+{
+    QTest::mouseClick(button->widget(), Qt::LeftButton);
+}
+
+// The widgets the Tab key visits, in order, from the one that has the focus
+// when the window opens.
+std::vector<QWidget*> tabChain(QWidget* window)
+{
+    QWidget* first = window->focusWidget();
+    if (first == nullptr)
+        return {};
+    std::vector<QWidget*> chain{first};
+    for (QWidget* w = first->nextInFocusChain(); w != first; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled())
+            chain.push_back(w);
+    }
+    return chain;
+}
+
+using Window = FormTest;
+
+TEST_F(Window, HasTheDesignedCaptionClientAreaFontAndColour)
+{
+    createMessages();
+    QWidget* window = createForm().window();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Form1"));
+    EXPECT_EQ(window->size(), QSize(688, 446));
+    EXPECT_EQ(window->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(window->font().pixelSize(), 11);
+    EXPECT_FALSE(window->font().bold() || window->font().italic() || window->font().underline());
+    EXPECT_TRUE(window->autoFillBackground());
+    EXPECT_EQ(window->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_FALSE(window->isVisible());  // shown by the application, not by its creation
+}
+
+TEST_F(Window, PlacesEveryControlWhereTheDesignSays)
+{
+    createMessages();
+    const ui::TForm1& form = createForm();
+    const std::map<std::string, QRect> designed{
+        {"DBGrid1", QRect(240, 318, 449, 120)},
+        {"RichEdit1", QRect(54, 144, 185, 89)},
+        {"Button1", QRect(392, 144, 75, 25)},
+        {"Refresh", QRect(392, 208, 75, 25)},
+    };
+    const std::map<std::string, const ui::TControl*> controls{
+        {"DBGrid1", form.DBGrid1}, {"RichEdit1", form.RichEdit1}, {"Button1", form.Button1}, {"Refresh", form.Refresh}};
+    for (const auto& [name, rect] : designed) {
+        SCOPED_TRACE(name);
+        QWidget* widget = controls.at(name)->widget();
+        EXPECT_EQ(widget->parentWidget(), form.window());
+        EXPECT_EQ(widget->geometry(), rect);
+        EXPECT_EQ(widget->objectName().toStdString(), name);
+    }
+    // The grid reaches one pixel past the client area, as designed.
+    const QRect grid = form.DBGrid1->widget()->geometry();
+    EXPECT_EQ(grid.x() + grid.width(), 689);
+    EXPECT_GT(grid.x() + grid.width(), form.window()->width());
+}
+
+TEST_F(Window, TabOrderIsGridTextBoxButton1Refresh)
+{
+    createMessages();
+    const ui::TForm1& form = createForm();
+    EXPECT_EQ(tabChain(form.window()), (std::vector<QWidget*>{form.DBGrid1->widget(), form.RichEdit1->widget(),
+                                                               form.Button1->widget(), form.Refresh->widget()}));
+}
+
+// The order comes from each control's TabOrder, not from the order in which
+// the design lists the controls.
+TEST_F(Window, TabOrderFollowsTheTabOrderProperty)
+{
+    createMessages();
+    std::string design = testing_support::designFor(*db);
+    design = testing_support::setDesignProperty(design, "DBGrid1", "TabOrder", "3");
+    design = testing_support::setDesignProperty(design, "Refresh", "TabOrder", "0");
+    const ui::TForm1& form = createForm(design);
+    EXPECT_EQ(tabChain(form.window()), (std::vector<QWidget*>{form.Refresh->widget(), form.RichEdit1->widget(),
+                                                               form.Button1->widget(), form.DBGrid1->widget()}));
+}
+
+TEST_F(Window, ButtonsHaveTheirCaptions)
+{
+    createMessages();
+    const ui::TForm1& form = createForm();
+    EXPECT_EQ(qobject_cast<QPushButton*>(form.Button1->widget())->text(), QStringLiteral("Button1"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(form.Refresh->widget())->text(), QStringLiteral("Refresh"));
+}
+
+TEST_F(Window, TextBoxIsAnEditableWrappingBoxWithItsOwnFont)
+{
+    createMessages();
+    QTextEdit* box = textBox(createForm());
+    EXPECT_FALSE(box->isReadOnly());
+    EXPECT_EQ(box->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_EQ(box->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(box->font().pixelSize(), 11);
+}
+
+TEST_F(Window, GridIsBoundToNothingAndShowsNoRows)
+{
+    createMessages({{Cell("a"), Cell("first")}, {Cell("b"), Cell("second")}});
+    const ui::TForm1& form = createForm();
+    auto* grid = qobject_cast<QTableView*>(form.DBGrid1->widget());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->model(), nullptr);
+    EXPECT_EQ(grid->horizontalHeader()->count(), 0);
+    EXPECT_EQ(grid->verticalHeader()->count(), 0);
+    EXPECT_EQ(grid->horizontalHeader()->font().pixelSize(), 11);
+}
+
+struct Message {
+    const char* name;
+    const char* text;
+};
+
+void PrintTo(const Message& message, std::ostream* out)
+{
+    *out << message.name;
+}
+
+// What the first row holds is shown exactly, as plain text.
+class FirstMessage : public FormTest, public testing::WithParamInterface<Message> {};
+
+TEST_P(FirstMessage, ReplacesTheDesignedTextAsPlainText)
+{
+    createMessages({{Cell("a"), Cell(GetParam().text)}, {Cell("b"), Cell("second")}});
+    const ui::TForm1& form = createForm();
+    EXPECT_EQ(textBox(form)->toPlainText(), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(form.RichEdit1->text(), GetParam().text);
+    EXPECT_TRUE(errors.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FirstMessage,
+                         testing::Values(Message{"Plain", "Hello"}, Message{"Bold", "<b>x</b>"},
+                                         Message{"Styled", "<p style='color:red'>red</p> & more"},
+                                         Message{"TwoLines", "two\nlines"},
+                                         Message{"BeyondAscii", "ünïcødé ✓ 😀"},
+                                         Message{"LikeTheDesign", "RichEdit1 no more"},
+                                         Message{"Spaced", "  spaced  "}),
+                         [](const testing::TestParamInfo<Message>& info) { return std::string(info.param.name); });
+
+using Creation = FormTest;
+
+TEST_F(Creation, AnEmptyTableGivesAnEmptyTextBox)
+{
+    createMessages();
+    EXPECT_EQ(textBox(createForm())->toPlainText(), QString());
+    EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST_F(Creation, ANullFirstMessageGivesAnEmptyTextBox)
+{
+    createMessages({{Cell("a"), std::nullopt}});
+    EXPECT_EQ(textBox(createForm())->toPlainText(), QString());
+}
+
+TEST_F(Creation, WithoutAMessageColumnTheErrorIsReportedAndTheBoxKeepsItsDesignedText)
+{
+    db->createTable("Messages", {"Username"});
+    const ui::TForm1& form = createForm();
+    EXPECT_EQ(errors.messages, (std::vector<std::string>{"ADOTable1: Field 'Message' not found"}));
+    EXPECT_EQ(textBox(form)->toPlainText(), QStringLiteral("RichEdit1"));
+}
+
+using Clicks = FormTest;
+
+TEST_F(Clicks, EachButton1ClickAddsOneTestHelloRowAndLeavesTheTextBoxAlone)
+{
+    createMessages({{Cell("a"), Cell("first")}});
+    const ui::TForm1& form = createForm();
+    click(form.Button1);
+    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")}, {Cell("Test"), Cell("Hello")}}));
+    click(form.Button1);
+    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")},
+                                            {Cell("Test"), Cell("Hello")},
+                                            {Cell("Test"), Cell("Hello")}}));
+    EXPECT_EQ(textBox(form)->toPlainText(), QStringLiteral("first"));
+    EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST_F(Clicks, RefreshNeverChangesTheTextBoxEvenAfterAnotherWriterChangedTheRow)
+{
+    createMessages({{Cell("a"), Cell("first")}});
+    const ui::TForm1& form = createForm();
+    db->exec("UPDATE Messages SET Message = 'changed by another copy'");
+    db->insertRow("Messages", {"Username", "Message"}, {Cell("b"), Cell("new")});
+    click(form.Refresh);
+    EXPECT_TRUE(errors.messages.empty());
+    // The table did re-read the row; the window shows what it showed.
+    EXPECT_EQ(form.ADOTable1->FieldByName("Message")->AsString(), "changed by another copy");
+    EXPECT_EQ(textBox(form)->toPlainText(), QStringLiteral("first"));
+}
+
+TEST_F(Clicks, TextTypedIntoTheBoxNeverReachesTheDatabase)
+{
+    createMessages({{Cell("a"), Cell("first")}});
+    const ui::TForm1& form = createForm();
+    QTest::keyClicks(form.RichEdit1->widget(), "typed by the user");
+    EXPECT_TRUE(textBox(form)->toPlainText().contains(QStringLiteral("typed by the user")));
+    click(form.Button1);
+    click(form.Refresh);
+    this->form.reset();
+    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")}, {Cell("Test"), Cell("Hello")}}));
+}
+
+TEST_F(Clicks, AFailedAddIsReportedAndTheWindowStaysUsable)
+{
+    createMessages();
+    db->refuseInserts("Messages", "refused by the server");
+    const ui::TForm1& form = createForm();
+    click(form.Button1);
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_NE(errors.messages[0].find("refused by the server"), std::string::npos) << errors.messages[0];
+    db->allowInserts("Messages");
+    click(form.Button1);  // writes the pending record, then a new one
+    EXPECT_EQ(errors.messages.size(), 1u);
+    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Hello")}}));
+}
+
+// How many of this process's open files are the database file.
+int openDescriptorsOn(const std::string& path)
+{
+    const QString target = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        if (fd.symLinkTarget() == target)
+            ++count;
+    }
+    return count;
+}
+
+using Destruction = FormTest;
+
+// Controls go first, while the store is still open; the table is closed
+// before the connection, dropping a pending record unwritten.
+TEST_F(Destruction, ControlsGoFirstAndAPendingRecordIsNotWritten)
+{
+    createMessages({{Cell("a"), Cell("first")}});
+    db->refuseInserts("Messages", "refused");
+    const ui::TForm1& form = createForm();
+    click(form.Button1);
+    ASSERT_EQ(errors.messages.size(), 1u);
+    ASSERT_EQ(form.ADOTable1->State(), store::TDataSetState::dsInsert);
+    db->allowInserts("Messages");
+
+    const int withTheStoreOpen = openDescriptorsOn(db->dataSource());
+    std::vector<int> whenControlsGo;
+    for (const ui::TControl* control : {static_cast<const ui::TControl*>(form.DBGrid1),
+                                        static_cast<const ui::TControl*>(form.RichEdit1),
+                                        static_cast<const ui::TControl*>(form.Button1),
+                                        static_cast<const ui::TControl*>(form.Refresh)}) {
+        QObject::connect(control->widget(), &QObject::destroyed,
+                         [&] { whenControlsGo.push_back(openDescriptorsOn(db->dataSource())); });
+    }
+    this->form.reset();
+
+    EXPECT_EQ(whenControlsGo, std::vector<int>(4, withTheStoreOpen));
+    EXPECT_LT(openDescriptorsOn(db->dataSource()), withTheStoreOpen);  // the connection is closed now
+    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")}}));
+}
+
+}  // namespace
