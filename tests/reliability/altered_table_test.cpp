@@ -1,0 +1,81 @@
+// Another copy changes the table while this one has it open. Adds go on or
+// fail with the engine's text, but an add that reports an error has written
+// nothing: otherwise its record, still pending, would be written a second
+// time by the next add.
+#include "core/exceptions.h"
+#include "tests/store/store_fixture.h"
+#include "tests/support/expect_error.h"
+
+using store::TDataSetState;
+using testing_support::Cell;
+using testing_support::Row;
+
+namespace {
+
+using AlteredTable = testing_support::StoreTest;
+
+TEST_P(AlteredTable, AnAddThatFailsHasWrittenNothing)
+{
+    db->createTable("Messages", {"Username", "Message", "Extra"});
+    db->insertRow("Messages", {"Username", "Message"}, {Cell("a"), Cell("first")});
+    open();
+    // A column the program never assigns, but reads with every row.
+    db->exec("ALTER TABLE " + db->quote("Messages") + " DROP COLUMN " + db->quote("Extra"));
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt == 0 ? "the add" : "the next add, which settles it first");
+        std::string error = testing_support::errorOf<core::EOleException>([&] { add(); });
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(table->State(), TDataSetState::dsInsert);
+        EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")}})) << "a failed add wrote a row";
+    }
+}
+
+TEST_P(AlteredTable, ARenamedMessageColumnIsAnErrorNotItsNameAsText)
+{
+    db->createMessages();
+    db->insertRow("Messages", {"Username", "Message"}, {Cell("a"), Cell("first")});
+    open();
+    db->exec("ALTER TABLE " + db->quote("Messages") + " RENAME COLUMN " + db->quote("Message") + " TO " +
+             db->quote("Text"));
+    std::string error = testing_support::errorOf<core::EOleException>([&] { table->Refresh(); });
+    EXPECT_NE(error.find("Message"), std::string::npos) << error;
+    EXPECT_NE(message(), "Message");
+}
+
+// The database accepts the add but a trigger has the row skipped: the add
+// returns, nothing is pending, and no other row is taken for the new one.
+TEST_P(AlteredTable, ATriggerThatSkipsTheRowLeavesNothingPendingAndNoOtherRowCurrent)
+{
+    db->createMessages();
+    db->insertRow("Messages", {"Username", "Message"}, {Cell("a"), Cell("first")});
+    open();
+    add("b", "second");
+    if (db->engine() == "sqlite") {
+        db->exec("CREATE TRIGGER skip BEFORE INSERT ON \"Messages\" BEGIN SELECT RAISE(IGNORE); END");
+    } else {
+        db->exec("CREATE FUNCTION skip_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NULL; END $$");
+        db->exec("CREATE TRIGGER skip BEFORE INSERT ON \"Messages\" FOR EACH ROW EXECUTE FUNCTION skip_row()");
+    }
+    add("Test", "Skipped");
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(message(), "Skipped");
+    EXPECT_EQ(table->FieldByName("Username")->AsString(), "Test");
+    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")}, {Cell("b"), Cell("second")}}));
+}
+
+TEST_P(AlteredTable, AnAddedColumnLeavesAddsWorking)
+{
+    db->createMessages();
+    open();
+    db->exec("ALTER TABLE " + db->quote("Messages") + " ADD COLUMN " + db->quote("Later") + " TEXT");
+    add();
+    add("Test", "Second");
+    EXPECT_EQ(message(), "Second");
+    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Second")}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AlteredTable, ::testing::ValuesIn(testing_support::availableEngines()),
+                         testing_support::engineName);
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Finding a share's file through the mount table: the share must be mounted
+// over CIFS, names of server and share ignore case, the mount table's escapes
+// are read, and a path can never climb out of the share.
+#include "core/exceptions.h"
+#include "store/unc_path.h"
+#include "tests/support/expect_error.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+struct UncCase {
+    const char* name;
+    const char* uncPath;
+    const char* mountTable;
+    const char* resolved;  // the local path, or nullptr when it is an error
+    const char* error;     // a part of the error's text
+};
+
+// Cases print as their names in test listings.
+void PrintTo(const UncCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr const char* kTypicalMounts =
+    "proc /proc proc rw,nosuid,nodev,noexec,relatime 0 0\n"
+    "/dev/vda / ext4 rw,relatime 0 0\n"
+    "//fileserver/share /mnt/share cifs rw,relatime,vers=3.1.1,cache=strict,username=x 0 0\n";
+
+const UncCase kUncCases[] = {
+    {"MountedShare", R"(\\fileserver\share\multiplayer.mdb)", kTypicalMounts, "/mnt/share/multiplayer.mdb", nullptr},
+    {"FoldersInsideTheShare", R"(\\fileserver\share\games\2024\multiplayer.mdb)", kTypicalMounts,
+     "/mnt/share/games/2024/multiplayer.mdb", nullptr},
+    {"AFolderOfTheShareMountedOnItsOwn", R"(\\fileserver\share\games\multiplayer.mdb)",
+     "//fileserver/share/games /media/games cifs rw 0 0\n", "/media/games/multiplayer.mdb", nullptr},
+    {"ServerAndShareIgnoreCase", R"(\\FileServer\SHARE\multiplayer.mdb)", kTypicalMounts,
+     "/mnt/share/multiplayer.mdb", nullptr},
+    {"SlashesInThePath", R"(\\fileserver/share/multiplayer.mdb)", kTypicalMounts, "/mnt/share/multiplayer.mdb",
+     nullptr},
+    {"EscapedSpacesInTheMountPoint", R"(\\fileserver\share\multiplayer.mdb)",
+     "//fileserver/share /mnt/team\\040files cifs rw 0 0\n", "/mnt/team files/multiplayer.mdb", nullptr},
+    {"EscapedSpacesInTheShareName", R"(\\fileserver\team files\multiplayer.mdb)",
+     "//fileserver/team\\040files /mnt/team cifs rw 0 0\n", "/mnt/team/multiplayer.mdb", nullptr},
+    {"Smb3MountType", R"(\\fileserver\share\multiplayer.mdb)", "//fileserver/share /srv/s smb3 rw 0 0\n",
+     "/srv/s/multiplayer.mdb", nullptr},
+    {"FirstOfTwoMountsWins", R"(\\fileserver\share\multiplayer.mdb)",
+     "//fileserver/share /mnt/first cifs rw 0 0\n//fileserver/share /mnt/second cifs rw 0 0\n",
+     "/mnt/first/multiplayer.mdb", nullptr},
+    {"NotMounted", R"(\\fileserver\share\multiplayer.mdb)", "/dev/vda / ext4 rw 0 0\n", nullptr,
+     R"(The network share \\fileserver\share is not mounted)"},
+    {"EmptyMountTable", R"(\\fileserver\share\multiplayer.mdb)", "", nullptr, R"(\\fileserver\share)"},
+    {"AnotherShareOfTheServer", R"(\\fileserver\other\multiplayer.mdb)", kTypicalMounts, nullptr,
+     R"(\\fileserver\other is not mounted)"},
+    {"AnotherServersShare", R"(\\otherserver\share\multiplayer.mdb)", kTypicalMounts, nullptr,
+     R"(\\otherserver\share is not mounted)"},
+    {"NonCifsMountOfTheSameNameIsIgnored", R"(\\fileserver\share\multiplayer.mdb)",
+     "//fileserver/share /mnt/nfs nfs4 rw 0 0\nfileserver:/share /mnt/nfs2 nfs rw 0 0\n"
+     "//fileserver/share /mnt/fuse fuse.sshfs rw 0 0\n",
+     nullptr, R"(\\fileserver\share is not mounted)"},
+    {"AFolderMountCannotServeTheShareAbove", R"(\\fileserver\share\multiplayer.mdb)",
+     "//fileserver/share/games /media/games cifs rw 0 0\n", nullptr, R"(\\fileserver\share is not mounted)"},
+    {"AShareWhoseNameOnlyBeginsAlike", R"(\\fileserver\share\multiplayer.mdb)",
+     "//fileserver/shared /mnt/shared cifs rw 0 0\n", nullptr, "is not mounted"},
+    {"ClimbingOutOfTheShareIsRefused", R"(\\fileserver\share\..\..\etc\multiplayer.mdb)", kTypicalMounts, nullptr,
+     "is not a valid path"},
+    {"ClimbingAtTheEndIsRefused", R"(\\fileserver\share\games\..)", kTypicalMounts, nullptr,
+     "is not a valid path"},
+    {"NoFileOnTheShare", R"(\\fileserver\share)", kTypicalMounts, nullptr, "names no file on a share"},
+    {"MalformedMountLinesAreSkipped", R"(\\fileserver\share\multiplayer.mdb)",
+     "garbage\n\n//fileserver/share\n//fileserver/share /mnt/share cifs rw 0 0\n", "/mnt/share/multiplayer.mdb",
+     nullptr},
+};
+
+class UncPath : public testing::TestWithParam<UncCase> {};
+
+TEST_P(UncPath, ResolvesThroughTheMountTable)
+{
+    const UncCase& c = GetParam();
+    ASSERT_TRUE(store::isUncPath(c.uncPath));
+    if (c.resolved != nullptr) {
+        EXPECT_EQ(store::resolveUncPath(c.uncPath, c.mountTable), c.resolved);
+    } else {
+        std::string error =
+            testing_support::errorOf<core::EOleException>([&] { store::resolveUncPath(c.uncPath, c.mountTable); });
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UncPath, testing::ValuesIn(kUncCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UncPathNames, OnlyTwoLeadingBackslashesMakeAUncPath)
+{
+    EXPECT_TRUE(store::isUncPath(R"(\\server\share\file)"));
+    EXPECT_FALSE(store::isUncPath("/srv/share/file"));
+    EXPECT_FALSE(store::isUncPath(R"(\server\share)"));
+    EXPECT_FALSE(store::isUncPath("//server/share/file"));
+    EXPECT_FALSE(store::isUncPath(R"(\\)"));
+}
+
+}  // namespace
