@@ -14,6 +14,9 @@
 //   end
 #pragma once
 
+#include "core/exceptions.h"
+
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +60,19 @@ struct DesignObject {
     std::vector<std::pair<std::string, DesignValue>> properties;  // in stored order
     std::vector<DesignObject> children;                           // in design order
 };
+
+// The value of an enumeration that an identifier names, from a table of the
+// names; `where` ("Component.Property") goes into the error for any other name.
+template <class E, std::size_t N>
+E enumValue(const DesignValue& value, const std::array<std::pair<const char*, E>, N>& names, const std::string& where)
+{
+    const std::string& name = value.asIdentifier();
+    for (const auto& [text, item] : names) {
+        if (name == text)
+            return item;
+    }
+    throw Exception("Error reading " + where + ": Invalid property value " + name);
+}
 
 // Reads a design text; raises core::Exception naming the line of a fault.
 DesignObject readDesign(std::string_view text);

@@ -78,11 +78,7 @@ void TADOConnection::setDesignProperty(const std::string& name, const core::Desi
     } else if (name == "Provider") {
         Provider = value.asString();
     } else if (name == "Mode") {
-        const std::string& mode = value.asIdentifier();
-        auto found = std::find_if(kModes.begin(), kModes.end(), [&](const auto& m) { return mode == m.first; });
-        if (found == kModes.end())
-            throw core::Exception("Error reading " + Name() + ".Mode: Invalid property value " + mode);
-        Mode = found->second;
+        Mode = core::enumValue(value, kModes, Name() + ".Mode");
     } else if (name == "LoginPrompt") {
         LoginPrompt = value.asBoolean();
     } else if (name == "ConnectionTimeout") {

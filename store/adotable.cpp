@@ -3,7 +3,6 @@
 #include "core/exceptions.h"
 #include "store/adoconnection.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -58,11 +57,7 @@ void TADOTable::setDesignProperty(const std::string& name, const core::DesignVal
     } else if (name == "TableName") {
         TableName = value.asString();
     } else if (name == "CursorType") {
-        const std::string& type = value.asIdentifier();
-        auto found = std::find_if(kCursorTypes.begin(), kCursorTypes.end(), [&](const auto& c) { return type == c.first; });
-        if (found == kCursorTypes.end())
-            throw core::Exception("Error reading " + Name() + ".CursorType: Invalid property value " + type);
-        CursorType = found->second;
+        CursorType = core::enumValue(value, kCursorTypes, Name() + ".CursorType");
     } else {
         TDataSet::setDesignProperty(name, value);
     }

@@ -113,3 +113,18 @@ TEST(Components, UnknownClassesAndPropertiesAreErrors)
 }
 
 }  // namespace
+
+namespace {
+
+enum class Shade { Light, Dark };
+constexpr std::array<std::pair<const char*, Shade>, 2> kShades{{{"shLight", Shade::Light}, {"shDark", Shade::Dark}}};
+
+TEST(Design, EnumerationsAreReadByNameAndOtherNamesAreErrors)
+{
+    EXPECT_EQ(core::enumValue(DesignValue::identifier("shDark"), kShades, "A.Shade"), Shade::Dark);
+    EXPECT_EQ(errorOf<core::Exception>([] { core::enumValue(DesignValue::identifier("shdark"), kShades, "A.Shade"); }),
+              "Error reading A.Shade: Invalid property value shdark");
+    EXPECT_THROW(core::enumValue(DesignValue::string("shDark"), kShades, "A.Shade"), core::Exception);
+}
+
+}  // namespace
