@@ -67,8 +67,9 @@ QString startupErrorText(const QString& className, const QString& module, const 
 {
     QString text = QStringLiteral("Exception %1 in module %2 at %3.\n")
                        .arg(className, module,
-                            QStringLiteral("%1").arg(reinterpret_cast<quintptr>(address), 2 * sizeof(void*), 16,
-                                                     QChar(u'0')).toUpper());
+                            QStringLiteral("%1")
+                                .arg(reinterpret_cast<quintptr>(address), 2 * sizeof(void*), 16, QChar(u'0'))
+                                .toUpper());
     text += message;
     if (!message.isEmpty() && !message.endsWith(u'.'))
         text += u'.';

@@ -183,7 +183,8 @@ PostgresDatabases::PostgresDatabases(std::string server, const std::string& sche
             exec(conn.get(), schema);
             exec(conn.get(),
                  "INSERT INTO messages (username, message) SELECT 'user ' || i, 'message ' || i "
-                 "FROM generate_series(1, " + std::to_string(rows) + ") AS i");
+                 "FROM generate_series(1, " +
+                     std::to_string(rows) + ") AS i");
             exec(conn.get(), "VACUUM ANALYZE messages");
         }
         const std::string writing = databaseName("add", rows);

@@ -106,9 +106,9 @@ void RatioReporter::Finalize()
            "heap = heap held while the result is in use, counted from before the connection opened; rss+ = "
            "resident set peak growth over "
         << kMeasuredRepeats << " more operations (ours)\n";
-    std::snprintf(line, sizeof line, "%-9s %-8s %8s %10s %10s %9s %9s %9s %9s %9s %8s %8s\n", "engine",
-                  "operation", "rows", "ours us", "raw us", "ours/raw", "ours vs 0", "raw vs 0", "heap kB",
-                  "heap vs 0", "raw kB", "rss+ kB");
+    std::snprintf(line, sizeof line, "%-9s %-8s %8s %10s %10s %9s %9s %9s %9s %9s %8s %8s\n", "engine", "operation",
+                  "rows", "ours us", "raw us", "ours/raw", "ours vs 0", "raw vs 0", "heap kB", "heap vs 0", "raw kB",
+                  "rss+ kB");
     out << line;
     std::vector<std::string> verdicts;
     for (const std::string& engine : engines) {
@@ -141,10 +141,9 @@ void RatioReporter::Finalize()
                     const double raw = micros(engine, operation, "raw", rows);
                     if (ours <= 0 || raw <= 0)
                         continue;
-                    std::snprintf(line, sizeof line,
-                                  "%s add at %ld rows: %.2fx the engine's own insert (target <= %.2fx): %s",
-                                  engine.c_str(), rows, ours / raw, kAddTarget,
-                                  ours / raw <= kAddTarget ? "met" : "MISSED");
+                    std::snprintf(
+                        line, sizeof line, "%s add at %ld rows: %.2fx the engine's own insert (target <= %.2fx): %s",
+                        engine.c_str(), rows, ours / raw, kAddTarget, ours / raw <= kAddTarget ? "met" : "MISSED");
                     verdicts.emplace_back(line);
                     const double same = micros(engine, operation, "raw-as-engine", rows);
                     if (same > 0) {
@@ -164,8 +163,7 @@ void RatioReporter::Finalize()
             double heap = empty->heapKib > 0 ? big->heapKib / empty->heapKib : 0;
             // The resident set's peak growth is near zero at every size, so
             // it is held to the same mark plus 1 MiB rather than a ratio.
-            bool met =
-                time <= kFlatTarget && heap <= kFlatTarget && big->peakGrowthKib <= empty->peakGrowthKib + 1024;
+            bool met = time <= kFlatTarget && heap <= kFlatTarget && big->peakGrowthKib <= empty->peakGrowthKib + 1024;
             std::snprintf(line, sizeof line,
                           "%s %s at %ld rows against 0 rows: time %.2fx, heap %.2fx, rss+ %.0f vs %.0f kB "
                           "(target <= %.1fx): %s",
@@ -180,8 +178,7 @@ void RatioReporter::Finalize()
             if (rawBig != nullptr && rawEmpty != nullptr && small != nullptr) {
                 std::snprintf(line, sizeof line,
                               "  raw client, %ld against 0 rows: %.2fx; ours, %ld against %ld rows: %.2fx", largest,
-                              rawBig->micros / rawEmpty->micros, largest, kTableSizes[1],
-                              big->micros / small->micros);
+                              rawBig->micros / rawEmpty->micros, largest, kTableSizes[1], big->micros / small->micros);
                 verdicts.emplace_back(line);
             }
         }

@@ -31,8 +31,7 @@ private:
     const Figures* find(const std::string& engine, const std::string& operation, const std::string& side,
                         long rows) const;
     // The time of one operation: taken in turns where it was, else on its own.
-    double micros(const std::string& engine, const std::string& operation, const std::string& side,
-                  long rows) const;
+    double micros(const std::string& engine, const std::string& operation, const std::string& side, long rows) const;
 };
 
 }  // namespace bench

@@ -45,11 +45,16 @@ DesignValue DesignValue::list(std::vector<std::string> strings)
 const char* DesignValue::kindName() const
 {
     switch (m_kind) {
-    case Kind::Integer: return "an integer";
-    case Kind::String: return "a string";
-    case Kind::Identifier: return "an identifier";
-    case Kind::Set: return "a set";
-    case Kind::List: return "a list";
+    case Kind::Integer:
+        return "an integer";
+    case Kind::String:
+        return "a string";
+    case Kind::Identifier:
+        return "an identifier";
+    case Kind::Set:
+        return "a set";
+    case Kind::List:
+        return "a list";
     }
     return "a value";
 }

@@ -6,25 +6,15 @@
 
 namespace core {
 
-Exception::Exception(const std::string& message, const void* address)
-    : std::runtime_error(message), m_address(address)
+Exception::Exception(const std::string& message, const void* address) : std::runtime_error(message), m_address(address)
 {
 }
 
-__attribute__((noinline)) Exception::Exception(const std::string& message)
-    : Exception(message, RAISED_AT)
-{
-}
+__attribute__((noinline)) Exception::Exception(const std::string& message) : Exception(message, RAISED_AT) {}
 
-__attribute__((noinline)) EAbort::EAbort(const std::string& message)
-    : Exception(message, RAISED_AT)
-{
-}
+__attribute__((noinline)) EAbort::EAbort(const std::string& message) : Exception(message, RAISED_AT) {}
 
-__attribute__((noinline)) EDatabaseError::EDatabaseError(const std::string& message)
-    : Exception(message, RAISED_AT)
-{
-}
+__attribute__((noinline)) EDatabaseError::EDatabaseError(const std::string& message) : Exception(message, RAISED_AT) {}
 
 __attribute__((noinline)) EOleException::EOleException(const std::string& message, std::string code)
     : Exception(message, RAISED_AT), m_code(std::move(code))

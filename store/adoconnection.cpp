@@ -1,8 +1,8 @@
 #include "store/adoconnection.h"
 
 #include "core/exceptions.h"
-#include "store/connection_string.h"
 #include "store/adotable.h"
+#include "store/connection_string.h"
 #include "store/engines.h"
 
 #include <algorithm>

@@ -66,8 +66,8 @@ void TADOTable::setDesignProperty(const std::string& name, const core::DesignVal
 void TADOTable::Loaded()
 {
     if (!m_streamedConnection.empty()) {
-        auto* connection = Owner() != nullptr ? dynamic_cast<TADOConnection*>(Owner()->FindComponent(m_streamedConnection))
-                                              : nullptr;
+        auto* connection =
+            Owner() != nullptr ? dynamic_cast<TADOConnection*>(Owner()->FindComponent(m_streamedConnection)) : nullptr;
         if (connection == nullptr)
             throw core::Exception("Error reading " + Name() + ".Connection: Invalid property value " +
                                   m_streamedConnection);

@@ -50,16 +50,15 @@ void Session::setUp()
     // Scans start at the table's first block, and no parallel workers
     // deliver rows in their own order, so that the first row read is the
     // first row stored, whatever other sessions are scanning.
-    auto milliseconds = [](long long seconds) {
-        return std::to_string(std::clamp(seconds * 1000, 0LL, 2147483647LL));
-    };
+    auto milliseconds = [](long long seconds) { return std::to_string(std::clamp(seconds * 1000, 0LL, 2147483647LL)); };
     const std::string bound = milliseconds(m_commandTimeoutSeconds);
     const std::string twice = milliseconds(2LL * m_commandTimeoutSeconds);
-    exec("SELECT set_config('lock_timeout', $1, false), set_config('statement_timeout', $2, false),"
-         " set_config('idle_in_transaction_session_timeout', $1, false),"
-         " set_config('synchronize_seqscans', 'off', false),"
-         " set_config('max_parallel_workers_per_gather', '0', false)",
-         {bound, twice});
+    exec(
+        "SELECT set_config('lock_timeout', $1, false), set_config('statement_timeout', $2, false),"
+        " set_config('idle_in_transaction_session_timeout', $1, false),"
+        " set_config('synchronize_seqscans', 'off', false),"
+        " set_config('max_parallel_workers_per_gather', '0', false)",
+        {bound, twice});
 }
 
 PGconn* Session::live()
@@ -104,8 +103,8 @@ void Session::prepare(PreparedStatement& statement)
 ResultHandle Session::exec(const std::string& sql, const std::vector<std::string>& parameters)
 {
     std::vector<const char*> values = parameterValues(parameters);
-    ResultHandle result(PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                     values.data(), nullptr, nullptr, 0));
+    ResultHandle result(PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                     nullptr, nullptr, 0));
     check(m_conn.get(), result.get());
     return result;
 }

@@ -221,8 +221,7 @@ Record PostgresTable::insert(PendingInsert& row)
     if (PQenterPipelineMode(conn) != 1)
         raise(conn, nullptr);
     if (PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1)
-        PQsendQueryPrepared(conn, statement.name().c_str(), statement.parameters(), values.data(), nullptr, nullptr,
-                            0);
+        PQsendQueryPrepared(conn, statement.name().c_str(), statement.parameters(), values.data(), nullptr, nullptr, 0);
     PQpipelineSync(conn);
     std::vector<ResultHandle> results = pipelineResults(conn, 2);
 

@@ -53,8 +53,8 @@ public:
         ResetOnExit reset(stmt);
         int parameter = 1;
         for (const auto& [column, value] : row.assigned) {
-            check(m_db, sqlite3_bind_text(stmt, parameter++, value.data(), static_cast<int>(value.size()),
-                                          SQLITE_TRANSIENT));
+            check(m_db,
+                  sqlite3_bind_text(stmt, parameter++, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
         }
         if (!m_key.empty()) {
             // The statement that writes the row returns it as stored. Reading
@@ -158,8 +158,9 @@ private:
                 names += (i ? ", " : "") + quoteIdentifier(m_columns.at(columns[i]));
                 parameters += (i ? ", ?" : "?") + std::to_string(i + 1);
             }
-            std::string sql = columns.empty() ? "INSERT INTO " + m_table + " DEFAULT VALUES"
-                                              : "INSERT INTO " + m_table + " (" + names + ") VALUES (" + parameters + ")";
+            std::string sql = columns.empty()
+                                  ? "INSERT INTO " + m_table + " DEFAULT VALUES"
+                                  : "INSERT INTO " + m_table + " (" + names + ") VALUES (" + parameters + ")";
             if (!m_key.empty())
                 sql += " RETURNING " + m_key + ", " + m_columnList;
             m_insert = prepare(m_db, sql);

@@ -17,8 +17,8 @@ void check(sqlite3* db, int rc)
 StatementHandle prepare(sqlite3* db, const std::string& sql)
 {
     sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
-                                nullptr);
+    int rc =
+        sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
     StatementHandle stmt(raw);
     check(db, rc);
     return stmt;

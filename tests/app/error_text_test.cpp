@@ -33,19 +33,14 @@ TEST_P(EventLoopText, AddsAFullStopOnlyAfterACodeAboveFortySix)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EventLoopText,
-                         testing::Values(FullStopCase{u"x", u"x."},
-                                         FullStopCase{u"x.", u"x."},
-                                         FullStopCase{u"x)", u"x)"},
-                                         FullStopCase{u"x!", u"x!"},
-                                         FullStopCase{u"", u""},
+                         testing::Values(FullStopCase{u"x", u"x."}, FullStopCase{u"x.", u"x."},
+                                         FullStopCase{u"x)", u"x)"}, FullStopCase{u"x!", u"x!"}, FullStopCase{u"", u""},
                                          FullStopCase{u"ends with é", u"ends with é."},
-                                         FullStopCase{u"x/", u"x/."},    // '/' is 47
-                                         FullStopCase{u"x-", u"x-"},     // '-' is 45
-                                         FullStopCase{u"x ", u"x "},
-                                         FullStopCase{u"x\n", u"x\n"},
-                                         FullStopCase{u"x'", u"x'"},
-                                         FullStopCase{u"x0", u"x0."},
-                                         FullStopCase{u"x?", u"x?."},    // '?' is 63
+                                         FullStopCase{u"x/", u"x/."},  // '/' is 47
+                                         FullStopCase{u"x-", u"x-"},   // '-' is 45
+                                         FullStopCase{u"x ", u"x "}, FullStopCase{u"x\n", u"x\n"},
+                                         FullStopCase{u"x'", u"x'"}, FullStopCase{u"x0", u"x0."},
+                                         FullStopCase{u"x?", u"x?."},  // '?' is 63
                                          FullStopCase{u"emoji 😀", u"emoji 😀."}));
 
 struct StartupCase {
@@ -82,8 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StartupErrorText, WritesTheAddressInUpperCaseHexWithAllItsDigits)
 {
     const auto* high = reinterpret_cast<const void*>(static_cast<quintptr>(0x7FFFDEADBEEFULL));
-    EXPECT_EQ(app::startupErrorText("Exception", "m", high, "x"), "Exception Exception in module m at 00007FFFDEADBEEF.\nx.\n");
-    EXPECT_EQ(app::startupErrorText("Exception", "m", nullptr, "x"), "Exception Exception in module m at 0000000000000000.\nx.\n");
+    EXPECT_EQ(app::startupErrorText("Exception", "m", high, "x"),
+              "Exception Exception in module m at 00007FFFDEADBEEF.\nx.\n");
+    EXPECT_EQ(app::startupErrorText("Exception", "m", nullptr, "x"),
+              "Exception Exception in module m at 0000000000000000.\nx.\n");
 }
 
 template <class E>

@@ -27,14 +27,11 @@ TEST_P(Title, IsTheFileNameWithoutFolderAndExtensionLowerCasedAfterTheFirstLette
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Title,
-    testing::Values(TitleCase{"multiplayer", "multiplayer"},
-                    TitleCase{"MultiPlayer", "Multiplayer"},
+    testing::Values(TitleCase{"multiplayer", "multiplayer"}, TitleCase{"MultiPlayer", "Multiplayer"},
                     TitleCase{"/usr/bin/multiplayer", "multiplayer"},
-                    TitleCase{"/x/y/MULTI.PLAYER.bin", "Multi.player"},
-                    TitleCase{"MULTIPLAYER.EXE", "Multiplayer"},
+                    TitleCase{"/x/y/MULTI.PLAYER.bin", "Multi.player"}, TitleCase{"MULTIPLAYER.EXE", "Multiplayer"},
                     TitleCase{"/opt/my.app/MultiPlayer", "Multiplayer"},  // a dot in a folder is no extension
-                    TitleCase{"/tmp/build-1.2/multiPLAYER.", "multiplayer"},
-                    TitleCase{"x", "x"},
+                    TitleCase{"/tmp/build-1.2/multiPLAYER.", "multiplayer"}, TitleCase{"x", "x"},
                     TitleCase{"ÉCOLE.bin", "École"},  // letters beyond ASCII too
                     TitleCase{"/a/B2B-Client_X", "B2b-client_x"}));
 

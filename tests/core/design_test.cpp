@@ -1,5 +1,5 @@
-#include "core/component.h"
 #include "core/design.h"
+#include "core/component.h"
 #include "core/exceptions.h"
 #include "tests/support/expect_error.h"
 
@@ -93,8 +93,9 @@ TEST(Components, AreLoadedInDesignOrderAndDestroyedLastCreatedFirst)
                                     }}};
     {
         core::TComponent root(nullptr, "Root");
-        core::loadDesign(root, core::readDesign("object Root: TRoot\n object A: TRecorder\n Value = 1\n end\n"
-                                                " object B: TRecorder\n Value = 2\n end\nend"),
+        core::loadDesign(root,
+                         core::readDesign("object Root: TRoot\n object A: TRecorder\n Value = 1\n end\n"
+                                          " object B: TRecorder\n Value = 2\n end\nend"),
                          classes);
         EXPECT_EQ(root.FindComponent("b")->Name(), "B");
     }
@@ -104,11 +105,11 @@ TEST(Components, AreLoadedInDesignOrderAndDestroyedLastCreatedFirst)
 TEST(Components, UnknownClassesAndPropertiesAreErrors)
 {
     core::TComponent root(nullptr, "Root");
-    EXPECT_EQ(errorOf<core::Exception>([&] {
-                  core::loadDesign(root, core::readDesign("object R: T\n object A: TNothing\n end\nend"), {});
-              }),
+    EXPECT_EQ(errorOf<core::Exception>(
+                  [&] { core::loadDesign(root, core::readDesign("object R: T\n object A: TNothing\n end\nend"), {}); }),
               "Class TNothing not found");
-    EXPECT_EQ(errorOf<core::Exception>([&] { core::loadDesign(root, core::readDesign("object R: T\n Colour = 1\nend"), {}); }),
+    EXPECT_EQ(errorOf<core::Exception>(
+                  [&] { core::loadDesign(root, core::readDesign("object R: T\n Colour = 1\nend"), {}); }),
               "Error reading Root.Colour: Property Colour does not exist");
 }
 

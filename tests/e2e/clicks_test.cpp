@@ -71,9 +71,9 @@ TEST_F(ProgramClicks, ALostColumnShowsTheEnginesMessageAndTheNextClickWorksOnceI
     program.clickButton1(*form);
     // The record left pending by the failed click is written first, then the
     // new one. (The first row lost its user name with the column.)
-    EXPECT_EQ(waitForRows(3), (std::vector<Row>{{std::nullopt, Cell("first")},
-                                                {Cell("Test"), Cell("Hello")},
-                                                {Cell("Test"), Cell("Hello")}}));
+    EXPECT_EQ(waitForRows(3),
+              (std::vector<Row>{
+                  {std::nullopt, Cell("first")}, {Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Hello")}}));
     EXPECT_EQ(program.close(*form), 0);
 }
 
@@ -91,9 +91,9 @@ TEST_F(ProgramClicks, AnotherCopysLockShowsTheEnginesMessageAndTheNextClickWorks
 
     lock.reset();
     program.clickButton1(*form);
-    EXPECT_EQ(waitForRows(3), (std::vector<Row>{{Cell("a"), Cell("first")},
-                                                {Cell("Test"), Cell("Hello")},
-                                                {Cell("Test"), Cell("Hello")}}));
+    EXPECT_EQ(
+        waitForRows(3),
+        (std::vector<Row>{{Cell("a"), Cell("first")}, {Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Hello")}}));
     EXPECT_EQ(program.close(*form), 0);
 }
 

@@ -53,7 +53,8 @@ Desktop::Desktop()
         pause(100);
     }
     if (int error = xcb_connection_has_error(m_x.get()))
-        throw std::runtime_error("cannot reach the X server named by DISPLAY (xcb error " + std::to_string(error) + ")");
+        throw std::runtime_error("cannot reach the X server named by DISPLAY (xcb error " + std::to_string(error) +
+                                 ")");
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_x.get()));
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
@@ -61,8 +62,8 @@ Desktop::Desktop()
 
     m_requestor = xcb_generate_id(m_x.get());
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_x.get(), XCB_COPY_FROM_PARENT, m_requestor, m_root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    xcb_create_window(m_x.get(), XCB_COPY_FROM_PARENT, m_requestor, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     xcb_flush(m_x.get());
 }
 
@@ -82,7 +83,8 @@ std::string Desktop::atomName(std::uint32_t atom)
     auto r = reply(xcb_get_atom_name_reply(m_x.get(), xcb_get_atom_name(m_x.get(), atom), nullptr));
     if (!r)
         return {};
-    return std::string(xcb_get_atom_name_name(r.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(r.get())));
+    return std::string(xcb_get_atom_name_name(r.get()),
+                       static_cast<std::size_t>(xcb_get_atom_name_name_length(r.get())));
 }
 
 std::vector<std::uint32_t> Desktop::property32(WindowId window, const std::string& name, std::uint32_t type)

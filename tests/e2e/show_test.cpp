@@ -33,7 +33,8 @@ TEST_F(Show, TheWindowCarriesTheApplicationsIcon)
     ASSERT_TRUE(form) << "no Form1 window appeared";
     const std::vector<IconImage> icons = desktop.icons(*form);
     ASSERT_FALSE(icons.empty()) << "no _NET_WM_ICON";
-    EXPECT_TRUE(std::any_of(icons.begin(), icons.end(), [](const IconImage& i) { return i.width == 64 && i.height == 64; }));
+    EXPECT_TRUE(
+        std::any_of(icons.begin(), icons.end(), [](const IconImage& i) { return i.width == 64 && i.height == 64; }));
     EXPECT_EQ(program.close(*form), 0);
 }
 

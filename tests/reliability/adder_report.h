@@ -9,7 +9,7 @@ namespace reliability {
 
 struct AdderReport {
     bool ready = false;
-    std::string openError;           // set when it could not open the table
+    std::string openError;             // set when it could not open the table
     std::vector<std::string> written;  // texts of adds that returned without error, or were settled later
     std::vector<std::string> failed;   // texts of adds whose Post raised
     std::vector<std::string> errors;   // the error texts of those, and of adds that could not start

@@ -42,9 +42,9 @@ TEST_P(ManyCopies, EveryAddIsInTheTableExactlyOnce)
     Copies copies(outputs.path());
     std::unique_ptr<reliability::LockHolder> holder;
     for (int i = 0; i < kCopies; ++i) {
-        copies.start(reliability::adderCommand(db->provider(), db->dataSource(), kAddsEach,
-                                               {"--wait-start", "--timeout", std::to_string(waitSeconds), "--tries",
-                                                "50"}));
+        copies.start(
+            reliability::adderCommand(db->provider(), db->dataSource(), kAddsEach,
+                                      {"--wait-start", "--timeout", std::to_string(waitSeconds), "--tries", "50"}));
     }
     // Every copy opens the table, then they all start at once while another
     // program holds the lock for longer than they may wait: each copy's first
@@ -101,8 +101,8 @@ TEST_P(ManyCopies, EveryAddIsInTheTableExactlyOnce)
     std::cout << "[figures] " << GetParam() << ": copies " << kCopies << ", adds " << kCopies * kAddsEach
               << ", posts that gave up waiting " << postsFailed << ", adds that could not start (the pending record"
               << " failed again) " << notStarted << ", pending records settled by a later add " << settled
-              << ", slowest add " << slowest << " ms, slowest failure " << slowestFailure << " ms, rows lost "
-              << lost << "\n";
+              << ", slowest add " << slowest << " ms, slowest failure " << slowestFailure << " ms, rows lost " << lost
+              << "\n";
     for (const std::string& error : errorTexts)
         std::cout << "[figures] error seen: " << error << "\n";
 }

@@ -21,8 +21,8 @@ protected:
             store::TField* field = table->FieldByName("Message");
             EXPECT_EQ(field->IsNull(), !shown.has_value()) << when;
             const std::string text = field->AsString();
-            EXPECT_TRUE(text == shown.value_or("")) << when << ": read " << text.size() << " bytes, expected "
-                                                    << shown.value_or("").size();
+            EXPECT_TRUE(text == shown.value_or(""))
+                << when << ": read " << text.size() << " bytes, expected " << shown.value_or("").size();
         };
         check("after open");
         table->Refresh();

@@ -54,8 +54,8 @@ TEST_P(LockHeldByAnotherProgram, AddGivesUpAfterTheWaitThenTheNextAddWritesBoth)
     add("Test", "Second");
     EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Second")}}));
-    std::cout << "[figures] " << GetParam() << ": add gave up after " << waited.count() << " ms (wait "
-              << waitSeconds << " s): " << error << "\n";
+    std::cout << "[figures] " << GetParam() << ": add gave up after " << waited.count() << " ms (wait " << waitSeconds
+              << " s): " << error << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LockHeldByAnotherProgram, ::testing::ValuesIn(testing_support::availableEngines()),

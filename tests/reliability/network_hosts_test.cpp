@@ -4,8 +4,8 @@
 // the others go on; once the link is back the same copy works again, and no
 // add is lost or written twice, even one whose COMMIT reached the server but
 // whose answer did not come back.
-#include "tests/reliability/copies.h"
 #include "tests/reliability/network_hosts.h"
+#include "tests/reliability/copies.h"
 #include "tests/reliability/postgres_server.h"
 #include "tests/reliability/timing.h"
 #include "tests/support/eventually.h"
@@ -84,10 +84,12 @@ TEST(SeveralMachines, ACutLinkStopsOnlyThatCopyUntilItIsBackAndNoAddIsLostOrDoub
     // that a cut is likely to come while the server completes a COMMIT whose
     // answer can no longer reach the copy: the one moment where a copy
     // cannot know whether its row was written.
-    db.exec("CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS "
-            "$$ BEGIN PERFORM pg_sleep(0.05); RETURN NULL; END $$");
-    db.exec("CREATE CONSTRAINT TRIGGER slow_commit AFTER INSERT ON \"Messages\" DEFERRABLE INITIALLY DEFERRED "
-            "FOR EACH ROW EXECUTE FUNCTION slow_commit()");
+    db.exec(
+        "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN PERFORM pg_sleep(0.05); RETURN NULL; END $$");
+    db.exec(
+        "CREATE CONSTRAINT TRIGGER slow_commit AFTER INSERT ON \"Messages\" DEFERRABLE INITIALLY DEFERRED "
+        "FOR EACH ROW EXECUTE FUNCTION slow_commit()");
 
     testing_support::TempDir outputs;
     const std::string stopFile = outputs.path() + "/stop";
@@ -98,8 +100,8 @@ TEST(SeveralMachines, ACutLinkStopsOnlyThatCopyUntilItIsBackAndNoAddIsLostOrDoub
         copies.start(hosts->inside(
             i, reliability::adderCommand("PostgreSQL", dataSource, 1000000,
                                          {"--wait-start", "--timeout", std::to_string(waitSeconds), "--connect-timeout",
-                                          std::to_string(waitSeconds), "--pace", "2", "--tag",
-                                          "h" + std::to_string(i), "--tries", "1000", "--stop-file", stopFile})));
+                                          std::to_string(waitSeconds), "--pace", "2", "--tag", "h" + std::to_string(i),
+                                          "--tries", "1000", "--stop-file", stopFile})));
     }
     ASSERT_TRUE(copies.startTogether(reliability::scaled(30s))) << "a copy did not reach the server";
     ASSERT_TRUE(eventually(

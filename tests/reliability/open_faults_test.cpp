@@ -22,11 +22,11 @@
 #include <random>
 
 using namespace std::chrono_literals;
+using testing_support::Cell;
 using testing_support::DatabaseLayout;
 using testing_support::overwrite;
 using testing_support::writeFile;
 using testing_support::writeMessagesDatabase;
-using testing_support::Cell;
 
 namespace {
 
@@ -35,10 +35,14 @@ enum class Stage { Open, Read, Add, None };
 const char* stageName(Stage stage)
 {
     switch (stage) {
-    case Stage::Open: return "open";
-    case Stage::Read: return "read";
-    case Stage::Add: return "add";
-    case Stage::None: break;
+    case Stage::Open:
+        return "open";
+    case Stage::Read:
+        return "read";
+    case Stage::Add:
+        return "add";
+    case Stage::None:
+        break;
     }
     return "none";
 }

@@ -1,8 +1,8 @@
 // Finding a share's file through the mount table: the share must be mounted
 // over CIFS, names of server and share ignore case, the mount table's escapes
 // are read, and a path can never climb out of the share.
-#include "core/exceptions.h"
 #include "store/unc_path.h"
+#include "core/exceptions.h"
 #include "tests/support/expect_error.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,8 @@ const UncCase kUncCases[] = {
      "/mnt/share/games/2024/multiplayer.mdb", nullptr},
     {"AFolderOfTheShareMountedOnItsOwn", R"(\\fileserver\share\games\multiplayer.mdb)",
      "//fileserver/share/games /media/games cifs rw 0 0\n", "/media/games/multiplayer.mdb", nullptr},
-    {"ServerAndShareIgnoreCase", R"(\\FileServer\SHARE\multiplayer.mdb)", kTypicalMounts,
-     "/mnt/share/multiplayer.mdb", nullptr},
+    {"ServerAndShareIgnoreCase", R"(\\FileServer\SHARE\multiplayer.mdb)", kTypicalMounts, "/mnt/share/multiplayer.mdb",
+     nullptr},
     {"SlashesInThePath", R"(\\fileserver/share/multiplayer.mdb)", kTypicalMounts, "/mnt/share/multiplayer.mdb",
      nullptr},
     {"EscapedSpacesInTheMountPoint", R"(\\fileserver\share\multiplayer.mdb)",
@@ -66,8 +66,7 @@ const UncCase kUncCases[] = {
      "//fileserver/shared /mnt/shared cifs rw 0 0\n", nullptr, "is not mounted"},
     {"ClimbingOutOfTheShareIsRefused", R"(\\fileserver\share\..\..\etc\multiplayer.mdb)", kTypicalMounts, nullptr,
      "is not a valid path"},
-    {"ClimbingAtTheEndIsRefused", R"(\\fileserver\share\games\..)", kTypicalMounts, nullptr,
-     "is not a valid path"},
+    {"ClimbingAtTheEndIsRefused", R"(\\fileserver\share\games\..)", kTypicalMounts, nullptr, "is not a valid path"},
     {"NoFileOnTheShare", R"(\\fileserver\share)", kTypicalMounts, nullptr, "names no file on a share"},
     {"MalformedMountLinesAreSkipped", R"(\\fileserver\share\multiplayer.mdb)",
      "garbage\n\n//fileserver/share\n//fileserver/share /mnt/share cifs rw 0 0\n", "/mnt/share/multiplayer.mdb",

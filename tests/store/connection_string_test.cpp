@@ -1,5 +1,5 @@
-#include "core/exceptions.h"
 #include "store/connection_string.h"
+#include "core/exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -62,9 +62,9 @@ TEST_P(Operations, AddWritesOneRowAndMakesItCurrent)
     add("Other", "Second");
     EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(message(), "Second");
-    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")},
-                                            {Cell("Test"), Cell("Hello")},
-                                            {Cell("Other"), Cell("Second")}}));
+    EXPECT_EQ(
+        messages(),
+        (std::vector<Row>{{Cell("a"), Cell("first")}, {Cell("Test"), Cell("Hello")}, {Cell("Other"), Cell("Second")}}));
 }
 
 TEST_P(Operations, RefreshKeepsTheCurrentRowAndReadsItsNewValues)
@@ -190,7 +190,8 @@ TEST_P(Operations, NoLockIsHeldBetweenOperations)
 TEST_P(Operations, ColumnNamesThatLookLikeSqlStayNames)
 {
     db->createTable("Messages", {"Username", "Message", "x\"; DROP TABLE Messages; --", "a b;c'd"});
-    db->insertRow("Messages", {"Username", "Message", "x\"; DROP TABLE Messages; --"}, {Cell("a"), Cell("first"), Cell("v")});
+    db->insertRow("Messages", {"Username", "Message", "x\"; DROP TABLE Messages; --"},
+                  {Cell("a"), Cell("first"), Cell("v")});
     open();
     EXPECT_EQ(table->FieldByName("x\"; DROP TABLE Messages; --")->AsString(), "v");
     add("O'Brien", "it's \"quoted\"; DROP TABLE Messages; --");

@@ -91,10 +91,10 @@ int connectTo(const std::string& host, int port)
 struct PostgresRelay::Link {
     int client = -1;
     int server = -1;
-    std::string fromClient;      // bytes of a message not yet whole
-    std::string fromServer;      // kept only while an answer is being lost
-    bool started = false;        // past the untyped start-up messages
-    bool losingAnswer = false;   // COMMIT passed on; its answer must not be
+    std::string fromClient;     // bytes of a message not yet whole
+    std::string fromServer;     // kept only while an answer is being lost
+    bool started = false;       // past the untyped start-up messages
+    bool losingAnswer = false;  // COMMIT passed on; its answer must not be
 };
 
 PostgresRelay::PostgresRelay(std::string serverHost, int serverPort)

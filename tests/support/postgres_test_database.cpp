@@ -73,7 +73,8 @@ public:
             PQfinish(m_conn);
             throw std::runtime_error("postgres: " + message);
         }
-        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
     }
     ~Client() { PQfinish(m_conn); }
     Client(const Client&) = delete;
@@ -134,8 +135,9 @@ PostgresTestDatabase::PostgresTestDatabase(const std::string& serverUri, const s
         m_admin->exec("DROP DATABASE IF EXISTS " + quote(m_name) + " WITH (FORCE)");
     }
     m_admin->exec("CREATE DATABASE " + quote(m_name) +
-                  (encoding.empty() ? std::string()
-                                    : " TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C' ENCODING " + m_admin->literal(encoding)));
+                  (encoding.empty()
+                       ? std::string()
+                       : " TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C' ENCODING " + m_admin->literal(encoding)));
     try {
         m_db = std::make_unique<Client>(dataSource());
     } catch (...) {
@@ -156,8 +158,8 @@ PostgresTestDatabase::~PostgresTestDatabase()
 
 std::string PostgresTestDatabase::dataSourceAt(const std::string& host, int port) const
 {
-    return "postgresql://" + (m_user.empty() ? std::string() : m_user + "@") + host + ":" + std::to_string(port) +
-           "/" + m_name;
+    return "postgresql://" + (m_user.empty() ? std::string() : m_user + "@") + host + ":" + std::to_string(port) + "/" +
+           m_name;
 }
 
 void PostgresTestDatabase::exec(const std::string& sql)
@@ -205,8 +207,9 @@ void PostgresTestDatabase::insertRow(const std::string& table, const std::vector
 
 void PostgresTestDatabase::refuseInserts(const std::string& table, const std::string& message)
 {
-    exec("CREATE OR REPLACE FUNCTION refuse_inserts() RETURNS trigger LANGUAGE plpgsql AS "
-         "$$BEGIN RAISE EXCEPTION '%', TG_ARGV[0]; END$$");
+    exec(
+        "CREATE OR REPLACE FUNCTION refuse_inserts() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$BEGIN RAISE EXCEPTION '%', TG_ARGV[0]; END$$");
     exec("CREATE TRIGGER refuse_inserts BEFORE INSERT ON " + quote(table) +
          " FOR EACH ROW EXECUTE FUNCTION refuse_inserts(" + m_db->literal(message) + ")");
 }

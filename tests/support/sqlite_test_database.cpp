@@ -102,9 +102,10 @@ public:
             params += i ? ", ?" : "?";
         }
         sqlite3_stmt* stmt = nullptr;
-        check(m_db.db, sqlite3_prepare_v2(m_db.db,
-                                          ("INSERT INTO " + quote(table) + " (" + names + ") VALUES (" + params + ")").c_str(),
-                                          -1, &stmt, nullptr));
+        check(m_db.db,
+              sqlite3_prepare_v2(m_db.db,
+                                 ("INSERT INTO " + quote(table) + " (" + names + ") VALUES (" + params + ")").c_str(),
+                                 -1, &stmt, nullptr));
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (values[i])
                 sqlite3_bind_text(stmt, static_cast<int>(i + 1), values[i]->data(), static_cast<int>(values[i]->size()),

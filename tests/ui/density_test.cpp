@@ -40,8 +40,8 @@ int lineHeight(int pixelSize)
 // lines grow from the designed character height to the scaled one.
 int newTextHeight()
 {
-    return static_cast<int>(
-        std::lround(kDesignTextHeight * static_cast<double>(lineHeight(-kScaledFontHeight)) / lineHeight(-kDesignFontHeight)));
+    return static_cast<int>(std::lround(kDesignTextHeight * static_cast<double>(lineHeight(-kScaledFontHeight)) /
+                                        lineHeight(-kDesignFontHeight)));
 }
 
 int scaled(int designed, int textHeight)

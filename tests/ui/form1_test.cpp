@@ -94,7 +94,7 @@ TEST_F(Window, TabOrderIsGridTextBoxButton1Refresh)
     createMessages();
     const ui::TForm1& form = createForm();
     EXPECT_EQ(tabChain(form.window()), (std::vector<QWidget*>{form.DBGrid1->widget(), form.RichEdit1->widget(),
-                                                               form.Button1->widget(), form.Refresh->widget()}));
+                                                              form.Button1->widget(), form.Refresh->widget()}));
 }
 
 // The order comes from each control's TabOrder, not from the order in which
@@ -107,7 +107,7 @@ TEST_F(Window, TabOrderFollowsTheTabOrderProperty)
     design = testing_support::setDesignProperty(design, "Refresh", "TabOrder", "0");
     const ui::TForm1& form = createForm(design);
     EXPECT_EQ(tabChain(form.window()), (std::vector<QWidget*>{form.Refresh->widget(), form.RichEdit1->widget(),
-                                                               form.Button1->widget(), form.DBGrid1->widget()}));
+                                                              form.Button1->widget(), form.DBGrid1->widget()}));
 }
 
 TEST_F(Window, ButtonsHaveTheirCaptions)
@@ -165,8 +165,7 @@ TEST_P(FirstMessage, ReplacesTheDesignedTextAsPlainText)
 INSTANTIATE_TEST_SUITE_P(Texts, FirstMessage,
                          testing::Values(Message{"Plain", "Hello"}, Message{"Bold", "<b>x</b>"},
                                          Message{"Styled", "<p style='color:red'>red</p> & more"},
-                                         Message{"TwoLines", "two\nlines"},
-                                         Message{"BeyondAscii", "ünïcødé ✓ 😀"},
+                                         Message{"TwoLines", "two\nlines"}, Message{"BeyondAscii", "ünïcødé ✓ 😀"},
                                          Message{"LikeTheDesign", "RichEdit1 no more"},
                                          Message{"Spaced", "  spaced  "}),
                          [](const testing::TestParamInfo<Message>& info) { return std::string(info.param.name); });
@@ -203,9 +202,9 @@ TEST_F(Clicks, EachButton1ClickAddsOneTestHelloRowAndLeavesTheTextBoxAlone)
     click(form.Button1);
     EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")}, {Cell("Test"), Cell("Hello")}}));
     click(form.Button1);
-    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")},
-                                            {Cell("Test"), Cell("Hello")},
-                                            {Cell("Test"), Cell("Hello")}}));
+    EXPECT_EQ(
+        messages(),
+        (std::vector<Row>{{Cell("a"), Cell("first")}, {Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Hello")}}));
     EXPECT_EQ(textBox(form)->toPlainText(), QStringLiteral("first"));
     EXPECT_TRUE(errors.messages.empty());
 }
@@ -277,10 +276,9 @@ TEST_F(Destruction, ControlsGoFirstAndAPendingRecordIsNotWritten)
 
     const int withTheStoreOpen = openDescriptorsOn(db->dataSource());
     std::vector<int> whenControlsGo;
-    for (const ui::TControl* control : {static_cast<const ui::TControl*>(form.DBGrid1),
-                                        static_cast<const ui::TControl*>(form.RichEdit1),
-                                        static_cast<const ui::TControl*>(form.Button1),
-                                        static_cast<const ui::TControl*>(form.Refresh)}) {
+    for (const ui::TControl* control :
+         {static_cast<const ui::TControl*>(form.DBGrid1), static_cast<const ui::TControl*>(form.RichEdit1),
+          static_cast<const ui::TControl*>(form.Button1), static_cast<const ui::TControl*>(form.Refresh)}) {
         QObject::connect(control->widget(), &QObject::destroyed,
                          [&] { whenControlsGo.push_back(openDescriptorsOn(db->dataSource())); });
     }
