@@ -7,13 +7,26 @@ namespace store {
 
 namespace {
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 std::string_view trim(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    while (!s.empty() && isBlank(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
     return s;
+}
+
+// Whether parse() would read the text back as something else when it stands
+// unquoted: it would be cut at ';', lose its outer blanks, or be taken as
+// quoted.
+bool needsQuotes(std::string_view value)
+{
+    return value.find_first_of(";\"'") != std::string_view::npos || trim(value).size() != value.size();
 }
 
 }  // namespace
@@ -34,7 +47,7 @@ ConnectionString ConnectionString::parse(std::string_view text)
         }
         std::string key(trim(text.substr(pos, eq - pos)));
         pos = eq + 1;
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        while (pos < text.size() && isBlank(text[pos]))
             ++pos;
         std::string value;
         if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
@@ -54,7 +67,7 @@ ConnectionString ConnectionString::parse(std::string_view text)
                 value += c;
             }
             while (pos < text.size() && text[pos] != ';') {
-                if (text[pos] != ' ' && text[pos] != '\t')
+                if (!isBlank(text[pos]))
                     throw core::Exception("Invalid connection string: text after the quoted value of " + key);
                 ++pos;
             }
@@ -78,6 +91,31 @@ std::optional<std::string> ConnectionString::value(std::string_view key) const
             return it->second;
     }
     return std::nullopt;
+}
+
+std::string ConnectionString::write(const Pairs& pairs)
+{
+    std::string text;
+    for (const auto& [key, value] : pairs) {
+        if (key.find_first_of("=;") != std::string::npos || trim(key).size() != key.size())
+            throw core::Exception("Invalid connection string: the key '" + key + "' cannot be written");
+        if (!text.empty())
+            text += ';';
+        text += key;
+        text += '=';
+        if (!needsQuotes(value)) {
+            text += value;
+            continue;
+        }
+        text += '"';
+        for (char c : value) {
+            text += c;
+            if (c == '"')
+                text += '"';
+        }
+        text += '"';
+    }
+    return text;
 }
 
 }  // namespace store

@@ -33,4 +33,54 @@ TEST(ConnectionString, MalformedTextIsAnError)
         EXPECT_THROW(store::ConnectionString::parse(text), core::Exception) << text;
 }
 
+TEST(ConnectionString, WrittenValuesReadBackAsWritten)
+{
+    const std::string values[] = {
+        "plain",
+        "",
+        "/tmp/a;b/multiplayer.mdb",
+        "say \"hi\"",
+        "\"quoted from the start\"",
+        "it's",
+        "'single from the start'",
+        "a=b==c",
+        "  spaced both ends\t",
+        "\\\\srv\\share\\multiplayer.mdb",
+        "postgresql://user@127.0.0.1:5432/multiplayer?application_name=x",
+        "all of them: ; \" ' = \"\";'';",
+    };
+    for (const std::string& value : values) {
+        const std::string text = store::ConnectionString::write(
+            {{"Provider", "P"}, {"Data Source", value}, {"Persist Security Info", "False"}});
+        const auto read = store::ConnectionString::parse(text);
+        EXPECT_EQ(read.value("Provider"), "P") << text;
+        EXPECT_EQ(read.value("Data Source"), value) << text;
+        EXPECT_EQ(read.value("Persist Security Info"), "False") << text;
+    }
+}
+
+TEST(ConnectionString, WritesQuotesOnlyWhereTheyAreNeeded)
+{
+    struct Case {
+        const char* value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"/srv/multiplayer.mdb", "Data Source=/srv/multiplayer.mdb"},
+        {"a=b", "Data Source=a=b"},
+        {"a;b", "Data Source=\"a;b\""},
+        {"a\"b", "Data Source=\"a\"\"b\""},
+        {"it's", "Data Source=\"it's\""},
+        {" a", "Data Source=\" a\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(store::ConnectionString::write({{"Data Source", c.value}}), c.written);
+}
+
+TEST(ConnectionString, KeysThatWouldReadBackOtherwiseAreRefused)
+{
+    for (const char* key : {"Data=Source", "Data;Source", " Data Source", "Data Source\t"})
+        EXPECT_THROW(store::ConnectionString::write({{key, "x"}}), core::Exception) << key;
+}
+
 }  // namespace
