@@ -1,6 +1,7 @@
 #include "bench/postgres_benchmarks.h"
 
 #include "bench/process_memory.h"
+#include "store/connection_string.h"
 #include "store/engines.h"
 #include "store/postgres/postgres_handle.h"
 
@@ -199,7 +200,7 @@ PostgresDatabases::PostgresDatabases(std::string server, const std::string& sche
 BenchDatabase PostgresDatabases::database(const std::string& name) const
 {
     std::string uri = m_server + "/" + name;
-    return {std::string("Provider=") + store::kPostgresProvider + ";Data Source=" + uri, uri};
+    return {store::ConnectionString::write({{"Provider", store::kPostgresProvider}, {"Data Source", uri}}), uri};
 }
 
 BenchDatabase PostgresDatabases::reading(long rows)

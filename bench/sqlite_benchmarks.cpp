@@ -1,6 +1,7 @@
 #include "bench/sqlite_benchmarks.h"
 
 #include "bench/process_memory.h"
+#include "store/connection_string.h"
 #include "store/engines.h"
 #include "store/sqlite/sqlite_handle.h"
 
@@ -17,11 +18,8 @@ using store::sqlite::StatementHandle;
 
 BenchDatabase database(const std::filesystem::path& file)
 {
-    // The path is quoted, its own quotes doubled, as a connection string wants.
-    std::string quoted;
-    for (char c : file.string())
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return {std::string("Provider=") + store::kJetProvider + ";Data Source=\"" + quoted + "\"", file.string()};
+    return {store::ConnectionString::write({{"Provider", store::kJetProvider}, {"Data Source", file.string()}}),
+            file.string()};
 }
 
 // The connection the engine opens, without the program's checks around it.

@@ -24,6 +24,7 @@
 #include "core/exceptions.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
+#include "store/connection_string.h"
 #include "store/engines.h"
 
 #include <unistd.h>
@@ -65,14 +66,6 @@ void say(std::string line)
             return;
         done += static_cast<std::size_t>(n);
     }
-}
-
-std::string quoteValue(const std::string& value)
-{
-    std::string quoted = "\"";
-    for (char c : value)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 class Stopwatch {
@@ -124,8 +117,8 @@ int run(const Options& options)
     store::initializeEngines();
     core::TComponent owner(nullptr, "Form1");
     auto* connection = owner.create<store::TADOConnection>("ADOConnection1");
-    connection->ConnectionString = "Provider=" + options.provider + ";Data Source=" + quoteValue(options.dataSource) +
-                                   ";Persist Security Info=False";
+    connection->ConnectionString = store::ConnectionString::write(
+        {{"Provider", options.provider}, {"Data Source", options.dataSource}, {"Persist Security Info", "False"}});
     connection->Provider = options.provider;
     connection->LoginPrompt = false;
     connection->Mode = store::TConnectMode::cmShareDenyNone;

@@ -5,6 +5,7 @@
 #include "core/exceptions.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
+#include "store/connection_string.h"
 #include "tests/reliability/adder_report.h"
 #include "tests/reliability/timing.h"
 #include "tests/support/child_process.h"
@@ -183,8 +184,8 @@ struct Store {
     explicit Store(const std::string& dataSource) : owner(nullptr, "Form1")
     {
         connection = owner.create<store::TADOConnection>("ADOConnection1");
-        connection->ConnectionString =
-            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + dataSource + "\";Persist Security Info=False";
+        connection->ConnectionString = store::ConnectionString::write(
+            {{"Provider", "Microsoft.Jet.OLEDB.4.0"}, {"Data Source", dataSource}, {"Persist Security Info", "False"}});
         connection->LoginPrompt = false;
         connection->CommandTimeout = 1;
         table = owner.create<store::TADOTable>("ADOTable1");

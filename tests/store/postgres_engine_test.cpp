@@ -3,6 +3,7 @@
 // how its rows are identified, sessions lost under the program, and adds
 // whose commit went unanswered.
 #include "core/exceptions.h"
+#include "store/connection_string.h"
 #include "store/engines.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
@@ -137,7 +138,8 @@ protected:
     {
         open();
         connection->Close();
-        connection->ConnectionString = "Provider=PostgreSQL;Data Source=\"" + dataSource + "\"";
+        connection->ConnectionString =
+            store::ConnectionString::write({{"Provider", store::kPostgresProvider}, {"Data Source", dataSource}});
         connection->CommandTimeout = 30;
         table->Open();
     }

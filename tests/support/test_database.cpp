@@ -1,5 +1,7 @@
 #include "tests/support/test_database.h"
 
+#include "store/connection_string.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -7,7 +9,8 @@ namespace testing_support {
 
 std::string TestDatabase::connectionString() const
 {
-    return "Provider=" + provider() + ";Data Source=\"" + dataSource() + "\";Persist Security Info=False";
+    return store::ConnectionString::write(
+        {{"Provider", provider()}, {"Data Source", dataSource()}, {"Persist Security Info", "False"}});
 }
 
 std::string TestDatabase::quote(const std::string& identifier)
