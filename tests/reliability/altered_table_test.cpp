@@ -3,9 +3,11 @@
 // nothing: otherwise its record, still pending, would be written a second
 // time by the next add.
 #include "core/exceptions.h"
+#include "store/sql_identifier.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
 
+using store::quoteIdentifier;
 using store::TDataSetState;
 using testing_support::Cell;
 using testing_support::Row;
@@ -20,7 +22,7 @@ TEST_P(AlteredTable, AnAddThatFailsHasWrittenNothing)
     db->insertRow("Messages", {"Username", "Message"}, {Cell("a"), Cell("first")});
     open();
     // A column the program never assigns, but reads with every row.
-    db->exec("ALTER TABLE " + db->quote("Messages") + " DROP COLUMN " + db->quote("Extra"));
+    db->exec("ALTER TABLE " + quoteIdentifier("Messages") + " DROP COLUMN " + quoteIdentifier("Extra"));
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt == 0 ? "the add" : "the next add, which settles it first");
@@ -36,8 +38,8 @@ TEST_P(AlteredTable, ARenamedMessageColumnIsAnErrorNotItsNameAsText)
     db->createMessages();
     db->insertRow("Messages", {"Username", "Message"}, {Cell("a"), Cell("first")});
     open();
-    db->exec("ALTER TABLE " + db->quote("Messages") + " RENAME COLUMN " + db->quote("Message") + " TO " +
-             db->quote("Text"));
+    db->exec("ALTER TABLE " + quoteIdentifier("Messages") + " RENAME COLUMN " + quoteIdentifier("Message") + " TO " +
+             quoteIdentifier("Text"));
     std::string error = testing_support::errorOf<core::EOleException>([&] { table->Refresh(); });
     EXPECT_NE(error.find("Message"), std::string::npos) << error;
     EXPECT_NE(message(), "Message");
@@ -68,7 +70,7 @@ TEST_P(AlteredTable, AnAddedColumnLeavesAddsWorking)
 {
     db->createMessages();
     open();
-    db->exec("ALTER TABLE " + db->quote("Messages") + " ADD COLUMN " + db->quote("Later") + " TEXT");
+    db->exec("ALTER TABLE " + quoteIdentifier("Messages") + " ADD COLUMN " + quoteIdentifier("Later") + " TEXT");
     add();
     add("Test", "Second");
     EXPECT_EQ(message(), "Second");

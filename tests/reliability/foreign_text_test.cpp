@@ -1,11 +1,13 @@
 // What other copies wrote is data: a first message of any text, any type or
 // any size reads as its own text, through open and re-read alike, and the
 // table still takes adds afterwards. Names that look like SQL stay names.
+#include "store/sql_identifier.h"
 #include "tests/reliability/foreign_values.h"
 #include "tests/store/store_fixture.h"
 
 #include <iostream>
 
+using store::quoteIdentifier;
 using testing_support::Cell;
 using testing_support::Row;
 
@@ -37,7 +39,7 @@ TEST_P(ForeignData, TextIsReadAsItsOwnText)
         if (value.sqliteOnly && db->engine() != "sqlite")
             continue;
         SCOPED_TRACE(value.name);
-        db->exec("DROP TABLE IF EXISTS " + db->quote("Messages"));
+        db->exec("DROP TABLE IF EXISTS " + quoteIdentifier("Messages"));
         db->createMessages();
         db->insertRow("Messages", {"Username", "Message"}, {Cell("Other"), Cell(value.text)});
         db->insertRow("Messages", {"Username", "Message"}, {Cell("Test"), Cell("Hello")});
@@ -60,7 +62,7 @@ TEST_P(ForeignData, ValuesOfOtherTypesAreReadAsTheirUsualText)
         if (sql == nullptr)
             continue;
         SCOPED_TRACE(value.name);
-        db->exec("DROP TABLE IF EXISTS " + db->quote("Messages"));
+        db->exec("DROP TABLE IF EXISTS " + quoteIdentifier("Messages"));
         // SQLite keeps each value's own type in a column declared without one.
         db->exec(sqlite ? "CREATE TABLE \"Messages\" (ID INTEGER PRIMARY KEY, \"Username\", \"Message\")"
                         : std::string("CREATE TABLE \"Messages\" (ID serial PRIMARY KEY, \"Username\" text, "
@@ -80,7 +82,7 @@ TEST_P(ForeignData, TableNamesThatLookLikeSqlStayNames)
 {
     for (const std::string name : {"Messages\"; DROP TABLE \"Other\"; --", "Mess ages;", "Mes'sages", "[Messages]"}) {
         SCOPED_TRACE(name);
-        db->exec("DROP TABLE IF EXISTS " + db->quote("Other"));
+        db->exec("DROP TABLE IF EXISTS " + quoteIdentifier("Other"));
         db->createTable("Other", {"Username", "Message"});
         db->insertRow("Other", {"Username", "Message"}, {Cell("o"), Cell("other")});
         db->createTable(name, {"Username", "Message"});
@@ -92,7 +94,7 @@ TEST_P(ForeignData, TableNamesThatLookLikeSqlStayNames)
                   (std::vector<Row>{{Cell("a"), Cell("first")}, {Cell("Test"), Cell("Hello")}}));
         EXPECT_EQ(db->rows("Other", {"Username", "Message"}), (std::vector<Row>{{Cell("o"), Cell("other")}}));
         owner.reset();
-        db->exec("DROP TABLE " + db->quote(name));
+        db->exec("DROP TABLE " + quoteIdentifier(name));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/exceptions.h"
 #include "store/connection_string.h"
 #include "store/engines.h"
+#include "store/sql_identifier.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
 #include "tests/support/postgres_relay.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+using store::quoteIdentifier;
 using store::TDataSetState;
 using testing_support::Cell;
 using testing_support::errorOf;
@@ -190,7 +192,8 @@ TEST_P(PostgresStore, TheTableIsFoundAsTheServerFindsItsName)
             db->exec("INSERT INTO " + created + " (username, message) VALUES ('a', '" + created + "')");
         }
         if (*c.searchPath != '\0')
-            db->exec("ALTER DATABASE " + db->quote(server().databaseName()) + " SET search_path = " + c.searchPath);
+            db->exec("ALTER DATABASE " + quoteIdentifier(server().databaseName()) +
+                     " SET search_path = " + c.searchPath);
 
         if (*c.found == '\0') {
             EXPECT_EQ(serverErrorOf([&] { open(); }).code(), "42P01");

@@ -1,8 +1,10 @@
 // The store's operations, states and errors, run against every engine.
 #include "core/exceptions.h"
+#include "store/sql_identifier.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
 
+using store::quoteIdentifier;
 using store::TDataSetState;
 using testing_support::Cell;
 using testing_support::errorOf;
@@ -72,7 +74,7 @@ TEST_P(Operations, RefreshKeepsTheCurrentRowAndReadsItsNewValues)
     db->createMessages();
     db->insertRow("Messages", {"Username", "Message"}, {Cell("a"), Cell("first")});
     open();
-    db->exec("UPDATE " + db->quote("Messages") + " SET " + db->quote("Message") + " = 'changed'");
+    db->exec("UPDATE " + quoteIdentifier("Messages") + " SET " + quoteIdentifier("Message") + " = 'changed'");
     db->insertRow("Messages", {"Username", "Message"}, {Cell("b"), Cell("second")});
     EXPECT_EQ(message(), "first");
     table->Refresh();
@@ -88,7 +90,7 @@ TEST_P(Operations, RefreshMovesToTheFirstRowWhenTheCurrentOneIsGone)
     table->Refresh();
     EXPECT_EQ(message(), "first");
     db->insertRow("Messages", {"Username", "Message"}, {Cell("b"), Cell("second")});
-    db->exec("DELETE FROM " + db->quote("Messages") + " WHERE " + db->quote("Message") + " = 'first'");
+    db->exec("DELETE FROM " + quoteIdentifier("Messages") + " WHERE " + quoteIdentifier("Message") + " = 'first'");
     table->Refresh();
     EXPECT_EQ(message(), "second");
 }

@@ -1,42 +1,36 @@
+#include "core/exceptions.h"
+#include "store/sql_identifier.h"
+#include "store/sqlite/sqlite_handle.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_database.h"
 
-#include <sqlite3.h>
-
 #include <filesystem>
-#include <stdexcept>
 
 namespace testing_support {
 
 namespace {
 
-void check(sqlite3* db, int rc)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
-}
+using store::quoteIdentifier;
+using store::sqlite::check;
+using store::sqlite::prepare;
 
+// A connection of the test's own, beside the program's, through the store's
+// handles: SQLite's errors arrive as the engine's own.
 struct Db {
-    sqlite3* db = nullptr;
+    store::sqlite::DatabaseHandle handle;
+
     explicit Db(const std::string& path)
     {
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        check(db, rc);
-        sqlite3_busy_timeout(db, 10000);
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        handle.reset(raw);
+        check(raw, rc);
+        sqlite3_busy_timeout(raw, 10000);
     }
-    ~Db() { sqlite3_close_v2(db); }
-    Db(const Db&) = delete;
-    Db& operator=(const Db&) = delete;
 
-    void exec(const std::string& sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            std::string message = error != nullptr ? error : "?";
-            sqlite3_free(error);
-            throw std::runtime_error("sqlite: " + message + " in " + sql);
-        }
-    }
+    sqlite3* get() const { return handle.get(); }
+
+    void exec(const std::string& sql) { check(get(), sqlite3_exec(get(), sql.c_str(), nullptr, nullptr, nullptr)); }
 };
 
 class SqliteTestDatabase final : public TestDatabase {
@@ -57,8 +51,8 @@ public:
 
     std::vector<Row> query(const std::string& sql) override
     {
-        sqlite3_stmt* stmt = nullptr;
-        check(m_db.db, sqlite3_prepare_v2(m_db.db, sql.c_str(), -1, &stmt, nullptr));
+        store::sqlite::StatementHandle statement = prepare(m_db.get(), sql);
+        sqlite3_stmt* stmt = statement.get();
         std::vector<Row> result;
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -72,16 +66,15 @@ public:
             }
             result.push_back(std::move(row));
         }
-        sqlite3_finalize(stmt);
-        check(m_db.db, rc);
+        check(m_db.get(), rc);
         return result;
     }
 
     void createTable(const std::string& table, const std::vector<std::string>& columns) override
     {
-        std::string sql = "CREATE TABLE " + quote(table) + " (ID INTEGER PRIMARY KEY";
+        std::string sql = "CREATE TABLE " + quoteIdentifier(table) + " (ID INTEGER PRIMARY KEY";
         for (const auto& column : columns)
-            sql += ", " + quote(column) + " TEXT";
+            sql += ", " + quoteIdentifier(column) + " TEXT";
         exec(sql + ")");
     }
 
@@ -89,8 +82,8 @@ public:
     {
         std::string list;
         for (const auto& column : columns)
-            list += (list.empty() ? "" : ", ") + quote(column);
-        return query("SELECT " + list + " FROM " + quote(table) + " ORDER BY rowid");
+            list += (list.empty() ? "" : ", ") + quoteIdentifier(column);
+        return query("SELECT " + list + " FROM " + quoteIdentifier(table) + " ORDER BY rowid");
     }
 
     void insertRow(const std::string& table, const std::vector<std::string>& columns,
@@ -98,22 +91,17 @@ public:
     {
         std::string names, params;
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            names += (i ? ", " : "") + quote(columns[i]);
+            names += (i ? ", " : "") + quoteIdentifier(columns[i]);
             params += i ? ", ?" : "?";
         }
-        sqlite3_stmt* stmt = nullptr;
-        check(m_db.db,
-              sqlite3_prepare_v2(m_db.db,
-                                 ("INSERT INTO " + quote(table) + " (" + names + ") VALUES (" + params + ")").c_str(),
-                                 -1, &stmt, nullptr));
+        store::sqlite::StatementHandle stmt =
+            prepare(m_db.get(), "INSERT INTO " + quoteIdentifier(table) + " (" + names + ") VALUES (" + params + ")");
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (values[i])
-                sqlite3_bind_text(stmt, static_cast<int>(i + 1), values[i]->data(), static_cast<int>(values[i]->size()),
-                                  SQLITE_TRANSIENT);
+                check(m_db.get(), sqlite3_bind_text(stmt.get(), static_cast<int>(i + 1), values[i]->data(),
+                                                    static_cast<int>(values[i]->size()), SQLITE_TRANSIENT));
         }
-        int rc = sqlite3_step(stmt);
-        sqlite3_finalize(stmt);
-        check(m_db.db, rc);
+        check(m_db.get(), sqlite3_step(stmt.get()));
     }
 
     void refuseInserts(const std::string& table, const std::string& message) override
@@ -122,8 +110,8 @@ public:
         for (char c : message)
             quotedMessage += c == '\'' ? std::string("''") : std::string(1, c);
         quotedMessage += "'";
-        exec("CREATE TRIGGER refuse_inserts BEFORE INSERT ON " + quote(table) + " BEGIN SELECT RAISE(ABORT, " +
-             quotedMessage + "); END");
+        exec("CREATE TRIGGER refuse_inserts BEFORE INSERT ON " + quoteIdentifier(table) +
+             " BEGIN SELECT RAISE(ABORT, " + quotedMessage + "); END");
     }
 
     void allowInserts(const std::string&) override { exec("DROP TRIGGER refuse_inserts"); }
@@ -150,10 +138,10 @@ public:
     bool lockableNow(const std::string&) override
     {
         Db other(m_path);
-        sqlite3_busy_timeout(other.db, 0);
+        sqlite3_busy_timeout(other.get(), 0);
         try {
             other.exec("BEGIN EXCLUSIVE");
-        } catch (const std::runtime_error&) {
+        } catch (const core::EOleException&) {
             return false;
         }
         other.exec("ROLLBACK");

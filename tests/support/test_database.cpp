@@ -13,17 +13,6 @@ std::string TestDatabase::connectionString() const
         {{"Provider", provider()}, {"Data Source", dataSource()}, {"Persist Security Info", "False"}});
 }
 
-std::string TestDatabase::quote(const std::string& identifier)
-{
-    std::string quoted = "\"";
-    for (char c : identifier) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
 std::vector<std::string> availableEngines()
 {
     std::vector<std::string> engines{"sqlite"};

@@ -53,8 +53,6 @@ public:
     // without waiting: true only when no one holds a lock or an open
     // transaction on it.
     virtual bool lockableNow(const std::string& table) = 0;
-
-    static std::string quote(const std::string& identifier);
 };
 
 // The engines the store suite runs on: sqlite always; postgres when the test
