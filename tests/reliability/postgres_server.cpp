@@ -1,10 +1,7 @@
 #include "tests/reliability/postgres_server.h"
 
 #include "tests/support/child_process.h"
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/loopback_socket.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -17,26 +14,6 @@ namespace reliability {
 
 namespace {
 
-// A port nothing listens on now.
-int freePort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw std::runtime_error("socket failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    if (port == 0)
-        throw std::runtime_error("no free port on loopback");
-    return port;
-}
-
 const std::string kScript = MULTIPLAYER_SOURCE_DIR "/scripts/postgres-test-server";
 
 }  // namespace
@@ -46,7 +23,7 @@ PostgresServer::PostgresServer(const std::vector<std::string>& networks)
     // The server runs as another user, who must reach its folder.
     std::filesystem::permissions(m_dir.path(), std::filesystem::perms(0755));
     m_cluster = m_dir.path() + "/postgres";
-    m_port = freePort();
+    m_port = testing_support::freeLoopbackPort();
     std::vector<std::string> argv{kScript, "start", m_cluster, std::to_string(m_port)};
     argv.insert(argv.end(), networks.begin(), networks.end());
     CommandResult started = runCommand(argv, 120s);

@@ -8,12 +8,9 @@
 #include "store/sql_identifier.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/postgres_relay.h"
 #include "tests/support/postgres_test_database.h"
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,41 +49,6 @@ std::unique_ptr<store::Engine> openServer(const std::string& dataSource, int con
     return store::openEngine(settings);
 }
 
-// A loopback socket that listens, or that has been closed again, so that
-// nothing listens on its port.
-class LoopbackSocket {
-public:
-    explicit LoopbackSocket(bool listening) : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-            (listening && ::listen(m_fd, 8) != 0))
-            throw std::runtime_error("cannot open a loopback socket");
-        m_port = ntohs(address.sin_port);
-        if (!listening) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~LoopbackSocket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    LoopbackSocket(const LoopbackSocket&) = delete;
-    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
-
-    int port() const { return m_port; }
-
-private:
-    int m_fd;
-    int m_port = 0;
-};
-
 TEST(PostgresDataSource, SecretsAreRefusedAndNeverRepeated)
 {
     struct Case {
@@ -114,13 +76,13 @@ TEST(PostgresDataSource, SecretsAreRefusedAndNeverRepeated)
 
 TEST(PostgresServerUnreachable, OpenFailsWithTheClientLibrarysText)
 {
-    LoopbackSocket closed(false);
-    LoopbackSocket silent(true);  // accepts connections and never answers
+    const int closed = testing_support::freeLoopbackPort();
+    testing_support::LoopbackListener silent;  // takes connections and never answers
     struct Case {
         int port;
         const char* says;
     };
-    for (const Case& c : {Case{closed.port(), "refused"}, Case{silent.port(), "timeout"}}) {
+    for (const Case& c : {Case{closed, "refused"}, Case{silent.port(), "timeout"}}) {
         SCOPED_TRACE(c.says);
         std::string error = errorOf<core::EOleException>(
             [&] { openServer("postgresql://postgres@127.0.0.1:" + std::to_string(c.port) + "/multiplayer"); });

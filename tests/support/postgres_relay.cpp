@@ -1,8 +1,6 @@
 #include "tests/support/postgres_relay.h"
 
-#include <arpa/inet.h>
 #include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -100,18 +98,8 @@ struct PostgresRelay::Link {
 PostgresRelay::PostgresRelay(std::string serverHost, int serverPort)
     : m_serverHost(std::move(serverHost)), m_serverPort(serverPort)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-        ::pipe(m_wake) != 0) {
-        closeSocket(m_listener);
+    if (::pipe(m_wake) != 0)
         throw std::runtime_error("cannot set up the relay");
-    }
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -127,7 +115,6 @@ PostgresRelay::~PostgresRelay()
         closeSocket(link.client);
         closeSocket(link.server);
     }
-    closeSocket(m_listener);
     closeSocket(m_wake[0]);
     closeSocket(m_wake[1]);
 }
@@ -156,7 +143,7 @@ void PostgresRelay::wake()
 void PostgresRelay::run()
 {
     while (true) {
-        std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+        std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listener.fd(), POLLIN, 0}};
         for (const Link& link : m_links) {
             fds.push_back({link.client, POLLIN, 0});  // a negative descriptor is skipped
             fds.push_back({link.server, POLLIN, 0});
@@ -201,7 +188,7 @@ void PostgresRelay::run()
 void PostgresRelay::accept()
 {
     Link link;
-    link.client = ::accept(m_listener, nullptr, nullptr);
+    link.client = ::accept(m_listener.fd(), nullptr, nullptr);
     if (link.client < 0)
         return;
     link.server = connectTo(m_serverHost, m_serverPort);

@@ -4,6 +4,8 @@
 // whether its row was written.
 #pragma once
 
+#include "tests/support/loopback_socket.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -29,7 +31,7 @@ public:
     PostgresRelay(const PostgresRelay&) = delete;
     PostgresRelay& operator=(const PostgresRelay&) = delete;
 
-    int port() const { return m_port; }
+    int port() const { return m_listener.port(); }
 
     // The next COMMIT meets the fault; connections made after it are relayed
     // faithfully again.
@@ -50,8 +52,7 @@ private:
 
     std::string m_serverHost;
     int m_serverPort;
-    int m_listener = -1;
-    int m_port = 0;
+    LoopbackListener m_listener;
     int m_wake[2] = {-1, -1};
     std::mutex m_mutex;
     Fault m_fault = Fault::None;
