@@ -8,17 +8,20 @@
 #include <poll.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <stdexcept>
 
 namespace e2e {
 
 namespace {
 
-using testing_support::Clock;
+using testing_support::eventually;
 
 // Far longer than any key presses the tests ask for take.
 constexpr std::chrono::seconds kToolLimit{60};
+
+// How long a connection to the X server may be refused while it resets
+// (see desktop.h) before that counts as a failure.
+constexpr std::chrono::seconds kServerResets{1};
 
 // xcb hands out replies that the caller frees.
 template <class T>
@@ -28,12 +31,6 @@ template <class T>
 Reply<T> reply(T* raw)
 {
     return Reply<T>(raw, &std::free);
-}
-
-void pause(long milliseconds)
-{
-    timespec pause{0, milliseconds * 1'000'000};
-    nanosleep(&pause, nullptr);
 }
 
 }  // namespace
@@ -46,12 +43,12 @@ void Desktop::Disconnect::operator()(xcb_connection_t* c) const
 Desktop::Desktop()
 {
     int screenNumber = 0;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        m_x.reset(xcb_connect(nullptr, &screenNumber));
-        if (!xcb_connection_has_error(m_x.get()))
-            break;
-        pause(100);
-    }
+    eventually(
+        [&] {
+            m_x.reset(xcb_connect(nullptr, &screenNumber));
+            return !xcb_connection_has_error(m_x.get());
+        },
+        kServerResets, std::chrono::milliseconds(100));
     if (int error = xcb_connection_has_error(m_x.get()))
         throw std::runtime_error("cannot reach the X server named by DISPLAY (xcb error " + std::to_string(error) +
                                  ")");
@@ -136,17 +133,18 @@ void Desktop::xdotool(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const testing_support::CommandResult result = testing_support::runCommand(argv, kToolLimit);
-        if (result.succeeded())
-            return;
-        if (!result.exitCode)
-            throw std::runtime_error("xdotool did not finish: " + result.output);
-        if (result.output.find("Can't open display") == std::string::npos)
-            throw std::runtime_error("xdotool failed: " + result.output);
-        pause(100);
-    }
-    throw std::runtime_error("xdotool could not reach the X server");
+    const bool done = eventually(
+        [&] {
+            const testing_support::CommandResult result = testing_support::runCommand(argv, kToolLimit);
+            if (!result.exitCode)
+                throw std::runtime_error("xdotool did not finish: " + result.output);
+            if (!result.succeeded() && result.output.find("Can't open display") == std::string::npos)
+                throw std::runtime_error("xdotool failed: " + result.output);
+            return result.succeeded();
+        },
+        kServerResets, std::chrono::milliseconds(100));
+    if (!done)
+        throw std::runtime_error("xdotool could not reach the X server");
 }
 
 void Desktop::click(WindowId window, int x, int y)
@@ -189,28 +187,31 @@ std::string Desktop::clipboard()
     xcb_convert_selection(m_x.get(), m_requestor, clipboard, target, into, XCB_CURRENT_TIME);
     xcb_flush(m_x.get());
 
-    // The owner answers with SelectionNotify; without an owner the server does.
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-        Reply<xcb_generic_event_t> event = reply(xcb_poll_for_event(m_x.get()));
-        if (!event) {
-            pollfd wait{xcb_get_file_descriptor(m_x.get()), POLLIN, 0};
-            ::poll(&wait, 1, 50);
-            continue;
-        }
-        if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
-            continue;
-        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-        if (notify->requestor != m_requestor || notify->selection != clipboard)
-            continue;
-        if (notify->property == XCB_ATOM_NONE)
-            return {};
-        std::string text = property8(m_requestor, "MULTIPLAYER_E2E_CLIPBOARD", target);
-        xcb_delete_property(m_x.get(), m_requestor, into);
-        xcb_flush(m_x.get());
-        return text;
-    }
-    return {};
+    // The owner answers with SelectionNotify; without an owner the server
+    // does. Between events the wait is on the connection itself.
+    std::string text;
+    eventually(
+        [&] {
+            Reply<xcb_generic_event_t> event = reply(xcb_poll_for_event(m_x.get()));
+            if (!event) {
+                pollfd wait{xcb_get_file_descriptor(m_x.get()), POLLIN, 0};
+                ::poll(&wait, 1, 50);
+                return false;
+            }
+            if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                return false;
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+            if (notify->requestor != m_requestor || notify->selection != clipboard)
+                return false;
+            if (notify->property != XCB_ATOM_NONE) {
+                text = property8(m_requestor, "MULTIPLAYER_E2E_CLIPBOARD", target);
+                xcb_delete_property(m_x.get(), m_requestor, into);
+                xcb_flush(m_x.get());
+            }
+            return true;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(0));
+    return text;
 }
 
 void Desktop::clearClipboard()

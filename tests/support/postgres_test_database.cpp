@@ -1,13 +1,12 @@
 #include "tests/support/postgres_test_database.h"
 
 #include "store/sql_identifier.h"
+#include "tests/support/eventually.h"
 
 #include <libpq-fe.h>
 
-#include <chrono>
 #include <random>
 #include <stdexcept>
-#include <thread>
 
 namespace testing_support {
 
@@ -55,15 +54,11 @@ std::string option(const std::string& conninfo, const std::string& keyword)
     return value;
 }
 
-template <class Wait>
-void waitUntil(Wait done, const char* what)
+template <class Condition>
+void waitUntil(Condition done, const char* what)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error(std::string("gave up waiting until ") + what);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!eventually(done, std::chrono::seconds(60), std::chrono::milliseconds(10)))
+        throw std::runtime_error(std::string("gave up waiting until ") + what);
 }
 
 }  // namespace
