@@ -1,9 +1,9 @@
 #include "tests/support/postgres_test_database.h"
 
+#include "core/exceptions.h"
+#include "store/postgres/postgres_handle.h"
 #include "store/sql_identifier.h"
 #include "tests/support/eventually.h"
-
-#include <libpq-fe.h>
 
 #include <random>
 #include <stdexcept>
@@ -13,24 +13,17 @@ namespace testing_support {
 namespace {
 
 using store::quoteIdentifier;
-
-struct ClearResult {
-    void operator()(PGresult* result) const noexcept { PQclear(result); }
-};
-using Result = std::unique_ptr<PGresult, ClearResult>;
+using store::postgres::check;
+using store::postgres::ConnectionHandle;
+using store::postgres::ResultHandle;
 
 std::vector<Row> rowsOf(const PGresult* result)
 {
     std::vector<Row> rows;
     for (int row = 0; row < PQntuples(result); ++row) {
         Row values;
-        for (int column = 0; column < PQnfields(result); ++column) {
-            if (PQgetisnull(result, row, column))
-                values.emplace_back();
-            else
-                values.emplace_back(std::string(PQgetvalue(result, row, column),
-                                                static_cast<std::size_t>(PQgetlength(result, row, column))));
-        }
+        for (int column = 0; column < PQnfields(result); ++column)
+            values.push_back(store::postgres::textValue(result, row, column));
         rows.push_back(std::move(values));
     }
     return rows;
@@ -39,19 +32,17 @@ std::vector<Row> rowsOf(const PGresult* result)
 std::string option(const std::string& conninfo, const std::string& keyword)
 {
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
-    if (options == nullptr) {
+    store::postgres::OptionsHandle options(PQconninfoParse(conninfo.c_str(), &error));
+    if (!options) {
         std::string message = error != nullptr ? error : "?";
         PQfreemem(error);
         throw std::runtime_error("MULTIPLAYER_TEST_POSTGRES cannot be read: " + message);
     }
-    std::string value;
-    for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+    for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o) {
         if (keyword == o->keyword && o->val != nullptr)
-            value = o->val;
+            return o->val;
     }
-    PQconninfoFree(options);
-    return value;
+    return {};
 }
 
 template <class Condition>
@@ -63,53 +54,42 @@ void waitUntil(Condition done, const char* what)
 
 }  // namespace
 
+// Errors arrive as the engine's own: core::EOleException with the SQLSTATE.
 class PostgresTestDatabase::Client {
 public:
     explicit Client(const std::string& conninfo) : m_conn(PQconnectdb(conninfo.c_str()))
     {
-        if (PQstatus(m_conn) != CONNECTION_OK) {
-            std::string message = PQerrorMessage(m_conn);
-            PQfinish(m_conn);
-            throw std::runtime_error("postgres: " + message);
-        }
+        if (PQstatus(m_conn.get()) != CONNECTION_OK)
+            store::postgres::raiseConnectFailure(m_conn.get());
         PQsetNoticeProcessor(
-            m_conn, [](void*, const char*) {}, nullptr);
+            m_conn.get(), [](void*, const char*) {}, nullptr);
     }
-    ~Client() { PQfinish(m_conn); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
 
-    Result exec(const std::string& sql, const std::vector<Cell>& parameters = {})
+    ResultHandle exec(const std::string& sql, const std::vector<Cell>& parameters = {})
     {
         std::vector<const char*> values;
         for (const Cell& parameter : parameters)
             values.push_back(parameter ? parameter->c_str() : nullptr);
-        Result result(parameters.empty() ? PQexec(m_conn, sql.c_str())
-                                         : PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                                        values.data(), nullptr, nullptr, 0));
-        ExecStatusType status = PQresultStatus(result.get());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
-            throw Error(PQerrorMessage(m_conn) + std::string(" in ") + sql, state != nullptr ? state : "");
-        }
+        ResultHandle result(parameters.empty()
+                                ? PQexec(m_conn.get(), sql.c_str())
+                                : PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                               values.data(), nullptr, nullptr, 0));
+        check(m_conn.get(), result.get());
         return result;
     }
 
     std::string literal(const std::string& text)
     {
-        char* escaped = PQescapeLiteral(m_conn, text.data(), text.size());
+        char* escaped = PQescapeLiteral(m_conn.get(), text.data(), text.size());
+        if (escaped == nullptr)
+            store::postgres::raise(m_conn.get(), nullptr);
         std::string result = escaped;
         PQfreemem(escaped);
         return result;
     }
 
-    struct Error : std::runtime_error {
-        Error(const std::string& message, std::string code) : std::runtime_error(message), sqlState(std::move(code)) {}
-        std::string sqlState;
-    };
-
 private:
-    PGconn* m_conn;
+    ConnectionHandle m_conn;
 };
 
 PostgresTestDatabase::PostgresTestDatabase(const std::string& serverUri, const std::string& encoding,
@@ -250,8 +230,8 @@ bool PostgresTestDatabase::lockableNow(const std::string& table)
     other.exec("BEGIN");
     try {
         other.exec("LOCK TABLE " + quoteIdentifier(table) + " IN ACCESS EXCLUSIVE MODE NOWAIT");
-    } catch (const Client::Error& error) {
-        if (error.sqlState == "55P03")  // lock_not_available
+    } catch (const core::EOleException& error) {
+        if (error.code() == "55P03")  // lock_not_available
             return false;
         throw;
     }
