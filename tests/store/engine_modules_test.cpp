@@ -8,11 +8,12 @@
 #include "core/exceptions.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
+#include "store/connection_string.h"
 #include "store/engines.h"
+#include "store/sqlite/sqlite_handle.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -72,8 +73,9 @@ TEST(EngineModules, AnSqliteStoreNeverLoadsLibpq)
     const std::string file = dir.path() + "/multiplayer.mdb";
     {
         sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-        std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+        const int opened = sqlite3_open(file.c_str(), &raw);
+        store::sqlite::DatabaseHandle db(raw);
+        ASSERT_EQ(opened, SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE Messages (ID INTEGER PRIMARY KEY, Username TEXT, Message TEXT)",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
@@ -81,7 +83,8 @@ TEST(EngineModules, AnSqliteStoreNeverLoadsLibpq)
     store::initializeEngines();
     core::TComponent owner(nullptr, "Form1");
     auto* connection = owner.create<store::TADOConnection>("ADOConnection1");
-    connection->ConnectionString = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file;
+    connection->ConnectionString =
+        store::ConnectionString::write({{"Provider", store::kJetProvider}, {"Data Source", file}});
     auto* table = owner.create<store::TADOTable>("ADOTable1");
     table->setConnection(connection);
     table->TableName = "Messages";
