@@ -52,13 +52,12 @@ PostgresTable::PostgresTable(Session& session, const std::string& name) : m_sess
     find(name);
 
     std::string select = "SELECT " + selectList() + " FROM " + m_table;
-    m_first = PreparedStatement(m_session.statementName(), select + " LIMIT 1", 0);
+    m_first = select + " LIMIT 1";
     if (!m_key.empty()) {
         std::vector<std::string> conditions;
         for (std::size_t i = 0; i < m_key.size(); ++i)
             conditions.push_back(m_key[i].expression + " = $" + std::to_string(i + 1) + m_key[i].type);
-        m_byKey = PreparedStatement(m_session.statementName(), select + " WHERE " + joined(conditions, " AND "),
-                                    static_cast<int>(m_key.size()));
+        m_byKey = select + " WHERE " + joined(conditions, " AND ");
     }
 }
 
@@ -157,10 +156,8 @@ Record PostgresTable::insert(PendingInsert& row)
     std::vector<std::string> parameters;
     for (const auto& assigned : row.assigned)
         parameters.push_back(assigned.second);
-    std::vector<Step> steps;
-    steps.push_back({&insertStatement(row), {}, std::move(parameters)});
-    steps.push_back({nullptr, "SELECT txid_current()", {}});
-    std::vector<ResultHandle> results = m_session.begin(std::move(steps));
+    std::vector<ResultHandle> results =
+        m_session.begin({{insertStatement(row), std::move(parameters)}, {"SELECT txid_current()", {}}});
 
     const PGresult* inserted = results[0].get();
     Record written = PQntuples(inserted) > 0 ? recordAt(inserted, 0) : assignedRecord(row, {});
@@ -209,10 +206,10 @@ Record PostgresTable::assignedRecord(const PendingInsert& row, RowKey key) const
     return record;
 }
 
-PreparedStatement& PostgresTable::insertStatement(const PendingInsert& row)
+const std::string& PostgresTable::insertStatement(const PendingInsert& row)
 {
     // The program always assigns the same columns, so the statement is
-    // prepared once and again only when the set of columns changes.
+    // made once and again only when the set of columns changes.
     std::vector<std::size_t> columns;
     for (const auto& assigned : row.assigned)
         columns.push_back(assigned.first);
@@ -228,7 +225,7 @@ PreparedStatement& PostgresTable::insertStatement(const PendingInsert& row)
         const std::string list = selectList();
         if (!list.empty())
             sql += " RETURNING " + list;
-        m_insert = PreparedStatement(m_session.statementName(), sql, static_cast<int>(columns.size()));
+        m_insert = std::move(sql);
         m_insertColumns = std::move(columns);
     }
     return m_insert;

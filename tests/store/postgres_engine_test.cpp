@@ -116,7 +116,7 @@ protected:
 
 std::vector<std::string> serverOnly()
 {
-    std::vector<std::string> engines = testing_support::availableEngines();
+    std::vector<std::string> engines = testing_support::availableEnginesAndPooler();
     engines.erase(std::remove(engines.begin(), engines.end(), "sqlite"), engines.end());
     return engines;
 }
@@ -147,7 +147,7 @@ TEST_P(PostgresStore, TheTableIsFoundAsTheServerFindsItsName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db = testing_support::makeTestDatabase("postgres");
+        db = testing_support::makeTestDatabase(GetParam());
         db->exec("CREATE SCHEMA a; CREATE SCHEMA b; CREATE SCHEMA hidden");
         for (const std::string& created : c.tables) {
             db->exec("CREATE TABLE " + created + columns);
@@ -199,7 +199,7 @@ TEST_P(PostgresStore, TheServersErrorIsReportedWithItsCode)
 // the same characters, which its other clients read as such.
 TEST_P(PostgresStore, TextKeepsItsCharactersInADatabaseOfAnotherEncoding)
 {
-    db = std::make_unique<PostgresTestDatabase>(std::getenv("MULTIPLAYER_TEST_POSTGRES"), "LATIN1");
+    db = testing_support::makeTestDatabase(GetParam(), "LATIN1");
     db->createMessages();
     open();
     add("Jürgen", "Grüße");
@@ -243,7 +243,7 @@ TEST_P(PostgresStore, RefreshKeepsTheCurrentRowByWhatIdentifiesIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        db = testing_support::makeTestDatabase("postgres");
+        db = testing_support::makeTestDatabase(GetParam());
         for (const std::string& sql : c.setUp)
             db->exec(sql);
         db->exec("INSERT INTO messages (username, message) VALUES ('a', 'first'), ('b', 'second')");
@@ -261,9 +261,10 @@ TEST_P(PostgresStore, RefreshKeepsTheCurrentRowByWhatIdentifiesIt)
 }
 
 // The server ends the program's session under it (a restart, an
-// administrator): the next operation fails with the server's or the client
-// library's text, and the one after it works on a new session, the
-// connection open throughout. A failed add stays pending and is written once.
+// administrator; behind a pooler, the pooler drops its clients): the next
+// operation fails with the server's, the pooler's or the client library's
+// text, and the one after it works on a new session, the connection open
+// throughout. A failed add stays pending and is written once.
 TEST_P(PostgresStore, ALostSessionFailsOneOperationAndTheNextWorks)
 {
     struct Case {
@@ -273,7 +274,7 @@ TEST_P(PostgresStore, ALostSessionFailsOneOperationAndTheNextWorks)
     const Row hello{Cell("Test"), Cell("Hello")};
     for (const Case& c : {Case{"Refresh", {hello}}, Case{"add", {hello, hello, hello}}}) {
         SCOPED_TRACE(c.operation);
-        db = testing_support::makeTestDatabase("postgres");
+        db = testing_support::makeTestDatabase(GetParam());
         db->createMessages();
         open();
         add();
@@ -283,7 +284,10 @@ TEST_P(PostgresStore, ALostSessionFailsOneOperationAndTheNextWorks)
         ASSERT_EQ(server().endProgramSessions(), 1);
         core::EOleException lost = serverErrorOf(operation);
         EXPECT_NE(std::string(lost.what()), "");
-        EXPECT_TRUE(lost.code() == "57P01" || lost.code() == "08006") << lost.code() << ": " << lost.what();
+        // The server's admin_shutdown, the client library's broken
+        // connection, or pgbouncer's code for a client it drops.
+        EXPECT_TRUE(lost.code() == "57P01" || lost.code() == "08006" || lost.code() == "08P01")
+            << lost.code() << ": " << lost.what();
         EXPECT_TRUE(connection->Connected());
         EXPECT_EQ(table->State(), refresh ? TDataSetState::dsBrowse : TDataSetState::dsInsert);
 
@@ -298,7 +302,7 @@ TEST_P(PostgresStore, ALostSessionFailsOneOperationAndTheNextWorks)
 TEST_P(PostgresStore, AnAddWhoseCommitWasAnsweredIntoTheVoidIsNotWrittenTwice)
 {
     db->createMessages();
-    PostgresRelay relay(server().serverHost(), server().serverPort());
+    PostgresRelay relay(server().programHost(), server().programPort());
     openAt(server().dataSourceAt("127.0.0.1", relay.port()));
 
     relay.arm(PostgresRelay::Fault::LoseCommitAnswer);
@@ -322,7 +326,7 @@ TEST_P(PostgresStore, ASkippedAddWhoseCommitWasAnsweredIntoTheVoidIsNotTriedAgai
 {
     db->createMessages();
     skipTheFirstInsert();
-    PostgresRelay relay(server().serverHost(), server().serverPort());
+    PostgresRelay relay(server().programHost(), server().programPort());
     openAt(server().dataSourceAt("127.0.0.1", relay.port()));
 
     relay.arm(PostgresRelay::Fault::LoseCommitAnswer);
@@ -339,7 +343,7 @@ TEST_P(PostgresStore, ASkippedAddWhoseCommitWasAnsweredIntoTheVoidIsNotTriedAgai
 TEST_P(PostgresStore, AnAddWhoseCommitNeverArrivedIsWrittenOnceItsTransactionHasEnded)
 {
     db->createMessages();
-    PostgresRelay relay(server().serverHost(), server().serverPort());
+    PostgresRelay relay(server().programHost(), server().programPort());
     openAt(server().dataSourceAt("127.0.0.1", relay.port()));
 
     relay.arm(PostgresRelay::Fault::HoldCommit);
@@ -361,7 +365,48 @@ TEST_P(PostgresStore, AnAddWhoseCommitNeverArrivedIsWrittenOnceItsTransactionHas
     EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}}));
 }
 
+// Behind a pooler in transaction mode each transaction may meet another
+// server session: the program keeps nothing in one (no prepared statement,
+// no setting) that the next transaction would miss.
+using Pooled = PostgresStore;
+
+TEST_P(Pooled, EachTransactionMayMeetAnotherServerSession)
+{
+    db->createMessages();
+    open();
+    add();
+    server().renewPooledSessions();
+    add("Test", "Second");
+    table->Refresh();
+    EXPECT_EQ(message(), "Second");
+
+    // The lock timeout holds in the new session too: the add fails after it
+    // instead of waiting for ever, and stays pending.
+    server().renewPooledSessions();
+    {
+        auto lock = db->holdWriteLock("Messages");
+        EXPECT_EQ(serverErrorOf([&] { add("Test", "Third"); }).code(), "55P03");  // lock_not_available
+    }
+    server().renewPooledSessions();
+    table->Refresh();
+    EXPECT_EQ(messages(),
+              (std::vector<Row>{
+                  {Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Second")}, {Cell("Test"), Cell("Third")}}));
+}
+
+std::vector<std::string> pooledOnly()
+{
+    std::vector<std::string> engines = testing_support::availableEnginesAndPooler();
+    engines.erase(std::remove(engines.begin(), engines.end(), "sqlite"), engines.end());
+    engines.erase(std::remove(engines.begin(), engines.end(), "postgres"), engines.end());
+    return engines;
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Pooled);
+INSTANTIATE_TEST_SUITE_P(Server, Pooled, ::testing::ValuesIn(pooledOnly()), testing_support::engineName);
+
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PostgresStore);
+
 INSTANTIATE_TEST_SUITE_P(Server, PostgresStore, ::testing::ValuesIn(serverOnly()), testing_support::engineName);
 
 }  // namespace
