@@ -1,9 +1,9 @@
 #include "tests/support/postgres_test_database.h"
 
 #include "core/exceptions.h"
-#include "store/postgres/postgres_handle.h"
 #include "store/sql_identifier.h"
 #include "tests/support/eventually.h"
+#include "tests/support/postgres_client.h"
 
 #include <random>
 #include <stdexcept>
@@ -13,21 +13,7 @@ namespace testing_support {
 namespace {
 
 using store::quoteIdentifier;
-using store::postgres::check;
-using store::postgres::ConnectionHandle;
 using store::postgres::ResultHandle;
-
-std::vector<Row> rowsOf(const PGresult* result)
-{
-    std::vector<Row> rows;
-    for (int row = 0; row < PQntuples(result); ++row) {
-        Row values;
-        for (int column = 0; column < PQnfields(result); ++column)
-            values.push_back(store::postgres::textValue(result, row, column));
-        rows.push_back(std::move(values));
-    }
-    return rows;
-}
 
 std::string option(const std::string& conninfo, const std::string& keyword)
 {
@@ -54,44 +40,6 @@ void waitUntil(Condition done, const char* what)
 
 }  // namespace
 
-// Errors arrive as the engine's own: core::EOleException with the SQLSTATE.
-class PostgresTestDatabase::Client {
-public:
-    explicit Client(const std::string& conninfo) : m_conn(PQconnectdb(conninfo.c_str()))
-    {
-        if (PQstatus(m_conn.get()) != CONNECTION_OK)
-            store::postgres::raiseConnectFailure(m_conn.get());
-        PQsetNoticeProcessor(
-            m_conn.get(), [](void*, const char*) {}, nullptr);
-    }
-
-    ResultHandle exec(const std::string& sql, const std::vector<Cell>& parameters = {})
-    {
-        std::vector<const char*> values;
-        for (const Cell& parameter : parameters)
-            values.push_back(parameter ? parameter->c_str() : nullptr);
-        ResultHandle result(parameters.empty()
-                                ? PQexec(m_conn.get(), sql.c_str())
-                                : PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                               values.data(), nullptr, nullptr, 0));
-        check(m_conn.get(), result.get());
-        return result;
-    }
-
-    std::string literal(const std::string& text)
-    {
-        char* escaped = PQescapeLiteral(m_conn.get(), text.data(), text.size());
-        if (escaped == nullptr)
-            store::postgres::raise(m_conn.get(), nullptr);
-        std::string result = escaped;
-        PQfreemem(escaped);
-        return result;
-    }
-
-private:
-    ConnectionHandle m_conn;
-};
-
 PostgresTestDatabase::PostgresTestDatabase(const std::string& serverUri, const std::string& encoding,
                                            const std::string& name, const std::string& poolerUri)
     : m_host(option(serverUri, "host")), m_user(option(serverUri, "user")), m_name(name)
@@ -103,11 +51,11 @@ PostgresTestDatabase::PostgresTestDatabase(const std::string& serverUri, const s
     if (!poolerUri.empty()) {
         m_poolerHost = option(poolerUri, "host");
         m_poolerPort = std::stoi(option(poolerUri, "port"));
-        m_pooler = std::make_unique<Client>("host=" + m_poolerHost + " port=" + std::to_string(m_poolerPort) +
-                                            " dbname=pgbouncer user=" + (m_user.empty() ? "postgres" : m_user));
+        m_pooler = std::make_unique<PostgresClient>("host=" + m_poolerHost + " port=" + std::to_string(m_poolerPort) +
+                                                    " dbname=pgbouncer user=" + (m_user.empty() ? "postgres" : m_user));
     }
 
-    m_admin = std::make_unique<Client>(serverUri);
+    m_admin = std::make_unique<PostgresClient>(serverUri);
     if (m_name.empty()) {
         std::random_device random;
         std::uniform_int_distribution<unsigned> digit(0, 35);
@@ -124,7 +72,7 @@ PostgresTestDatabase::PostgresTestDatabase(const std::string& serverUri, const s
                        ? std::string()
                        : " TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C' ENCODING " + m_admin->literal(encoding)));
     try {
-        m_db = std::make_unique<Client>(dataSourceAt(m_host, m_port));
+        m_db = std::make_unique<PostgresClient>(dataSourceAt(m_host, m_port));
     } catch (...) {
         m_admin->exec("DROP DATABASE " + quoteIdentifier(m_name) + " WITH (FORCE)");
         throw;
@@ -154,7 +102,7 @@ void PostgresTestDatabase::exec(const std::string& sql)
 
 std::vector<Row> PostgresTestDatabase::query(const std::string& sql)
 {
-    return rowsOf(m_db->exec(sql).get());
+    return m_db->query(sql);
 }
 
 void PostgresTestDatabase::createTable(const std::string& table, const std::vector<std::string>& columns)
@@ -225,14 +173,14 @@ std::unique_ptr<TestDatabase::Lock> PostgresTestDatabase::holdWriteLock(const st
         }
 
     private:
-        Client m_client;
+        PostgresClient m_client;
     };
     return std::make_unique<ServerLock>(dataSourceAt(m_host, m_port), quoteIdentifier(table));
 }
 
 bool PostgresTestDatabase::lockableNow(const std::string& table)
 {
-    Client other(dataSourceAt(m_host, m_port));
+    PostgresClient other(dataSourceAt(m_host, m_port));
     other.exec("BEGIN");
     try {
         other.exec("LOCK TABLE " + quoteIdentifier(table) + " IN ACCESS EXCLUSIVE MODE NOWAIT");
@@ -262,10 +210,10 @@ int PostgresTestDatabase::endProgramSessions()
     }
     const std::string sessions =
         "FROM pg_stat_activity WHERE datname = $1 AND application_name = 'multiplayer' AND pid <> pg_backend_pid()";
-    auto ended = rowsOf(m_admin->exec("SELECT pg_terminate_backend(pid) " + sessions, {Cell(m_name)}).get());
+    auto ended = m_admin->query("SELECT pg_terminate_backend(pid) " + sessions, {Cell(m_name)});
     waitUntil(
         [&] {
-            auto left = rowsOf(m_admin->exec("SELECT count(*) " + sessions, {Cell(m_name)}).get());
+            auto left = m_admin->query("SELECT count(*) " + sessions, {Cell(m_name)});
             return left.at(0).at(0) == Cell("0");
         },
         "the program's sessions have ended");
@@ -283,11 +231,10 @@ void PostgresTestDatabase::waitUntilNoProgramTransaction()
 {
     waitUntil(
         [&] {
-            auto open = rowsOf(m_admin
-                                   ->exec("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
-                                          "application_name = 'multiplayer' AND backend_xid IS NOT NULL",
-                                          {Cell(m_name)})
-                                   .get());
+            auto open = m_admin->query(
+                "SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
+                "application_name = 'multiplayer' AND backend_xid IS NOT NULL",
+                {Cell(m_name)});
             return open.at(0).at(0) == Cell("0");
         },
         "no session of the program has a transaction open");

@@ -11,6 +11,8 @@
 
 namespace testing_support {
 
+class PostgresClient;
+
 class PostgresTestDatabase final : public TestDatabase {
 public:
     // serverUri: a libpq URI or connection string of the server, as a
@@ -62,17 +64,14 @@ public:
     // transaction open.
     void waitUntilNoProgramTransaction();
 
-    // A client of its own on this database, for locks held by another copy.
-    class Client;
-
 private:
     std::string m_host;
     int m_port = 0;
     std::string m_user;
     std::string m_name;
-    std::unique_ptr<Client> m_admin;   // on the server's own database
-    std::unique_ptr<Client> m_db;      // on this test's database
-    std::unique_ptr<Client> m_pooler;  // the pooler's admin console, when there is one
+    std::unique_ptr<PostgresClient> m_admin;   // on the server's own database
+    std::unique_ptr<PostgresClient> m_db;      // on this test's database
+    std::unique_ptr<PostgresClient> m_pooler;  // the pooler's admin console, when there is one
     std::string m_poolerHost;
     int m_poolerPort = 0;
 };

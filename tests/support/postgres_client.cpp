@@ -1,0 +1,54 @@
+#include "tests/support/postgres_client.h"
+
+namespace testing_support {
+
+using store::postgres::ResultHandle;
+
+PostgresClient::PostgresClient(const std::string& conninfo) : m_conn(PQconnectdb(conninfo.c_str()))
+{
+    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+        store::postgres::raiseConnectFailure(m_conn.get());
+    PQsetNoticeProcessor(
+        m_conn.get(), [](void*, const char*) {}, nullptr);
+}
+
+ResultHandle PostgresClient::exec(const std::string& sql, const std::vector<Cell>& parameters)
+{
+    std::vector<const char*> values;
+    for (const Cell& parameter : parameters)
+        values.push_back(parameter ? parameter->c_str() : nullptr);
+    ResultHandle result(parameters.empty() ? PQexec(m_conn.get(), sql.c_str())
+                                           : PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(values.size()),
+                                                          nullptr, values.data(), nullptr, nullptr, 0));
+    store::postgres::check(m_conn.get(), result.get());
+    return result;
+}
+
+std::vector<Row> PostgresClient::query(const std::string& sql, const std::vector<Cell>& parameters)
+{
+    return rowsOf(exec(sql, parameters).get());
+}
+
+std::string PostgresClient::literal(const std::string& text)
+{
+    char* escaped = PQescapeLiteral(m_conn.get(), text.data(), text.size());
+    if (escaped == nullptr)
+        store::postgres::raise(m_conn.get(), nullptr);
+    std::string result = escaped;
+    PQfreemem(escaped);
+    return result;
+}
+
+std::vector<Row> rowsOf(const PGresult* result)
+{
+    std::vector<Row> rows;
+    for (int row = 0; row < PQntuples(result); ++row) {
+        Row values;
+        for (int column = 0; column < PQnfields(result); ++column)
+            values.push_back(store::postgres::textValue(result, row, column));
+        rows.push_back(std::move(values));
+    }
+    return rows;
+}
+
+}  // namespace testing_support
