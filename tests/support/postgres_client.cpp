@@ -1,5 +1,7 @@
 #include "tests/support/postgres_client.h"
 
+#include "core/exceptions.h"
+
 namespace testing_support {
 
 using store::postgres::ResultHandle;
@@ -20,7 +22,12 @@ ResultHandle PostgresClient::exec(const std::string& sql, const std::vector<Cell
     ResultHandle result(parameters.empty() ? PQexec(m_conn.get(), sql.c_str())
                                            : PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(values.size()),
                                                           nullptr, values.data(), nullptr, nullptr, 0));
-    store::postgres::check(m_conn.get(), result.get());
+    try {
+        store::postgres::check(m_conn.get(), result.get());
+    } catch (const core::EOleException& error) {
+        // With the statement, for the report of the test that ran it.
+        throw core::EOleException(error.what() + std::string(" in ") + sql, error.code());
+    }
     return result;
 }
 

@@ -30,7 +30,15 @@ struct Db {
 
     sqlite3* get() const { return handle.get(); }
 
-    void exec(const std::string& sql) { check(get(), sqlite3_exec(get(), sql.c_str(), nullptr, nullptr, nullptr)); }
+    void exec(const std::string& sql)
+    {
+        try {
+            check(get(), sqlite3_exec(get(), sql.c_str(), nullptr, nullptr, nullptr));
+        } catch (const core::EOleException& error) {
+            // With the statement, for the report of the test that ran it.
+            throw core::EOleException(error.what() + std::string(" in ") + sql, error.code());
+        }
+    }
 };
 
 class SqliteTestDatabase final : public TestDatabase {
