@@ -97,6 +97,8 @@ TEST(PostgresDataSource, SecretsAreRefusedAndNeverRepeated)
         {"postgresql://127.0.0.1:1/multiplayer?password=Zq7secret", "Zq7secret", "password"},
         {"host=127.0.0.1 port=1 dbname=multiplayer password=Zq7secret", "Zq7secret", "password"},
         {"host=127.0.0.1 port=1 dbname=multiplayer sslpassword=Zq7secret", "Zq7secret", "password"},
+        {"postgresql://someone:Zq7secret@127.0.0.1:1,127.0.0.2:1/multiplayer?target_session_attrs=read-write",
+         "Zq7secret", "password"},
         // Unreadable, so the password cannot even be found: libpq's complaint
         // would quote it.
         {"postgresql://someone:Zq7se%zzcret@127.0.0.1:1/multiplayer", "Zq7se", "not a valid"},
