@@ -54,6 +54,8 @@ TEST(ConnectionString, WrittenValuesReadBackAsWritten)
         "  spaced both ends\t",
         "\\\\srv\\share\\multiplayer.mdb",
         "postgresql://user@127.0.0.1:5432/multiplayer?application_name=x",
+        "postgresql://db1,db2:5433/multiplayer?target_session_attrs=read-write",
+        "host=db1,db2 dbname=multiplayer target_session_attrs=read-write",
         "all of them: ; \" ' = \"\";'';",
     };
     for (const std::string& value : values) {
