@@ -57,7 +57,7 @@ private:
 
     std::unique_ptr<Engine> m_engine;
     std::vector<TADOTable*> m_dataSets;
-    bool m_streamedConnected = false;
+    bool m_connectWhenLoaded = false;  // the design says Connected: opened once it is all read
 };
 
 }  // namespace store

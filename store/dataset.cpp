@@ -176,14 +176,14 @@ void TDataSet::setFieldValue(std::size_t index, const std::string& value)
 void TDataSet::setDesignProperty(const std::string& name, const core::DesignValue& value)
 {
     if (name == "Active")
-        m_streamedActive = value.asBoolean();  // only noted: the table opens in Loaded()
+        m_openWhenLoaded = value.asBoolean();  // only noted: the table opens in Loaded()
     else
         TComponent::setDesignProperty(name, value);
 }
 
 void TDataSet::Loaded()
 {
-    if (m_streamedActive)
+    if (m_openWhenLoaded)
         Open();
 }
 

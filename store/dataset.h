@@ -95,7 +95,7 @@ private:
     std::vector<Value> m_buffer;
     PendingInsert m_pending;
 
-    bool m_streamedActive = false;
+    bool m_openWhenLoaded = false;  // the design says Active: opened once it is all read
 };
 
 }  // namespace store
