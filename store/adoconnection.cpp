@@ -61,7 +61,10 @@ void TADOConnection::Close()
 {
     for (TADOTable* table : m_dataSets)
         table->Close();
+    const bool wasConnected = Connected();
     m_engine.reset();
+    if (wasConnected && AfterDisconnect)
+        AfterDisconnect(this);
 }
 
 Engine& TADOConnection::engine()

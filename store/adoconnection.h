@@ -41,6 +41,9 @@ public:
     void Open();
     // Closes the datasets that read through this connection first.
     void Close();
+    // Runs when an open connection has closed; it must not raise an error, as
+    // closing happens on the way out too.
+    core::TNotifyEvent AfterDisconnect;
 
     // The open engine; raises an error when the connection is closed.
     Engine& engine();

@@ -67,12 +67,15 @@ void TDataSet::Open()
 
 void TDataSet::Close()
 {
+    const bool wasOpen = Active();
     m_state = TDataSetState::dsInactive;
     m_buffer.clear();
     m_pending = {};
     m_current.reset();
     m_fields.clear();
     m_table.reset();
+    if (wasOpen && AfterClose)
+        AfterClose(this);
 }
 
 TField* TDataSet::FindField(std::string_view name) const

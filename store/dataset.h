@@ -47,6 +47,9 @@ public:
     void Open();
     // Closing discards a pending record: it is not written.
     void Close();
+    // Runs when an open dataset has closed; it must not raise an error, as
+    // closing happens on the way out too.
+    core::TNotifyEvent AfterClose;
 
     TDataSetState State() const { return m_state; }
 

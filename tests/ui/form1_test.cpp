@@ -1,6 +1,7 @@
 // The main window as its stored design lays it out, and what its three
 // handlers do to the window and to the shared table.
 #include "core/exceptions.h"
+#include "store/adoconnection.h"
 #include "store/adotable.h"
 #include "tests/support/expect_error.h"
 #include "tests/support/qt_print.h"
@@ -329,6 +330,26 @@ TEST_F(Destruction, ControlsGoFirstAndAPendingRecordIsNotWritten)
     EXPECT_EQ(whenControlsGo, std::vector<int>(4, withTheStoreOpen));
     EXPECT_LT(openDescriptorsOn(db->dataSource()), withTheStoreOpen);  // the connection is closed now
     EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")}}));
+}
+
+// The order, seen as it happens: when the table closes, the connection is
+// still open; when the connection closes, the table is already gone.
+TEST_F(Destruction, TheTableClosesWhileTheConnectionIsStillOpen)
+{
+    createMessages({{Cell("a"), Cell("first")}});
+    ui::TForm1& form = createForm();
+    std::vector<std::string> closed;
+    form.ADOTable1->AfterClose = [&](core::TComponent*) {
+        const auto* connection = dynamic_cast<const store::TADOConnection*>(form.FindComponent("ADOConnection1"));
+        closed.push_back(std::string("ADOTable1, connection ") +
+                         (connection != nullptr && connection->Connected() ? "open" : "closed"));
+    };
+    form.ADOConnection1->AfterDisconnect = [&](core::TComponent*) {
+        closed.push_back(std::string("ADOConnection1, table ") +
+                         (form.FindComponent("ADOTable1") != nullptr ? "still there" : "gone"));
+    };
+    this->form.reset();
+    EXPECT_EQ(closed, (std::vector<std::string>{"ADOTable1, connection open", "ADOConnection1, table gone"}));
 }
 
 }  // namespace
