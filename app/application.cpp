@@ -5,12 +5,17 @@
 #include "core/exceptions.h"
 #include "store/engines.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace app {
 
@@ -39,6 +44,68 @@ private:
     core::ExceptionHandler& m_handler;
 };
 
+// Qt ends the process (abort, exit code 134) when it cannot reach a display,
+// after advice to reinstall the program. While it connects, its messages are
+// held back; a fatal one becomes one clear line and exit code 1, as any other
+// failed start-up. The handler is a plain function, so the one check under
+// way is known through a pointer that lives as long as the check.
+class DisplayCheck {
+public:
+    explicit DisplayCheck(const char* argv0) : m_module(QFileInfo(QString::fromLocal8Bit(argv0)).fileName())
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&DisplayCheck::handle);
+    }
+
+    ~DisplayCheck()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+        for (const Held& message : m_held)
+            m_previous(message.type, QMessageLogContext(), message.text);
+    }
+
+    DisplayCheck(const DisplayCheck&) = delete;
+    DisplayCheck& operator=(const DisplayCheck&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QString text;
+    };
+
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type != QtFatalMsg) {
+            s_current->m_held.push_back({type, text});
+            return;
+        }
+        const QByteArray display = qgetenv("DISPLAY");
+        const QString why = display.isEmpty()
+                                ? QStringLiteral("DISPLAY is not set")
+                                : QStringLiteral("cannot reach DISPLAY=") + QString::fromLocal8Bit(display);
+        std::fprintf(stderr, "%s: no display to show the window on (%s)\n", qPrintable(s_current->m_module),
+                     qPrintable(why));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    static inline DisplayCheck* s_current = nullptr;
+    QString m_module;
+    QtMessageHandler m_previous = nullptr;
+    std::vector<Held> m_held;
+};
+
+// Screen readers announce a top-level window by its role; Qt gives a plain
+// QWidget window the role of a filler inside something else.
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QWidget") || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    return widget->isWindow() ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
+}
+
 }  // namespace
 
 QString titleFromExecutable(const QString& filePath)
@@ -55,7 +122,11 @@ TApplication::TApplication(int& argc, char** argv)
     // The window follows the design's own density rule, so the toolkit must
     // not scale it a second time.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    m_qt = std::make_unique<GuardedApplication>(argc, argv, *this);
+    {
+        DisplayCheck display(argc > 0 ? argv[0] : "multiplayer");
+        m_qt = std::make_unique<GuardedApplication>(argc, argv, *this);
+    }
+    QAccessible::installFactory(&windowAccessible);
 
     // The show request comes the way X toolkits take it: -iconic starts the
     // window minimised; -maximized starts it maximised. Qt has already taken
@@ -84,6 +155,7 @@ TApplication::~TApplication()
     m_mainForm = nullptr;
     while (!m_forms.empty())
         m_forms.pop_back();
+    QAccessible::removeFactory(&windowAccessible);
 }
 
 void TApplication::Initialize()

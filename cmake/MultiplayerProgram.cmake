@@ -7,33 +7,18 @@
 # its own folder, against their own databases. ENTRY swaps the entry point
 # (app/main.cpp by default), as the start-up benchmark does.
 function(multiplayer_add_program target)
-  cmake_parse_arguments(ARG "" "PROVIDER;DATA_SOURCE;CONNECTION_TIMEOUT;COMMAND_TIMEOUT;OUTPUT_DIRECTORY;ENTRY" "" ${ARGN})
-  if(NOT ARG_CONNECTION_TIMEOUT)
-    set(ARG_CONNECTION_TIMEOUT 15)
-  endif()
-  if(NOT ARG_COMMAND_TIMEOUT)
-    set(ARG_COMMAND_TIMEOUT 30)
-  endif()
+  # PARSE_ARGV keeps a ';' inside a value; the ARGN form would split it.
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PROVIDER;DATA_SOURCE;CONNECTION_TIMEOUT;COMMAND_TIMEOUT;OUTPUT_DIRECTORY;ENTRY" "")
   if(NOT ARG_ENTRY)
     set(ARG_ENTRY multiplayer_main)
   endif()
 
-  # A value holding ';' or starting with a quote is quoted in the
-  # connection string; quotes inside are doubled.
-  set(source "${ARG_DATA_SOURCE}")
-  if(source MATCHES "[;\"']" OR source MATCHES "^ " OR source MATCHES " $")
-    string(REPLACE "\"" "\"\"" source "${source}")
-    set(source "\"${source}\"")
-  endif()
-  set(connection "Provider=${ARG_PROVIDER};Data Source=${source};Persist Security Info=False")
-  # In the design text a quote is written twice.
-  string(REPLACE "'" "''" DESIGN_CONNECTION_STRING "${connection}")
-  string(REPLACE "'" "''" DESIGN_PROVIDER "${ARG_PROVIDER}")
-  set(STORE_CONNECTION_TIMEOUT "${ARG_CONNECTION_TIMEOUT}")
-  set(STORE_COMMAND_TIMEOUT "${ARG_COMMAND_TIMEOUT}")
-
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_design")
-  configure_file("${PROJECT_SOURCE_DIR}/ui/form1.design.in" "${dir}/form1.design" @ONLY)
+  multiplayer_write_design("${dir}/form1.design"
+    PROVIDER "${ARG_PROVIDER}"
+    DATA_SOURCE "${ARG_DATA_SOURCE}"
+    CONNECTION_TIMEOUT "${ARG_CONNECTION_TIMEOUT}"
+    COMMAND_TIMEOUT "${ARG_COMMAND_TIMEOUT}")
 
   add_executable(${target} $<TARGET_OBJECTS:${ARG_ENTRY}>)
   target_link_libraries(${target} PRIVATE multiplayer_app)
@@ -46,4 +31,32 @@ function(multiplayer_add_program target)
   if(provider STREQUAL "postgresql")
     multiplayer_postgres_module_beside(${target})
   endif()
+endfunction()
+
+# multiplayer_write_design(<file> PROVIDER p DATA_SOURCE d [CONNECTION_TIMEOUT s] [COMMAND_TIMEOUT s])
+#
+# Writes the window's design (ui/form1.design.in) filled in for one database.
+function(multiplayer_write_design file)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PROVIDER;DATA_SOURCE;CONNECTION_TIMEOUT;COMMAND_TIMEOUT" "")
+  if(NOT ARG_CONNECTION_TIMEOUT)
+    set(ARG_CONNECTION_TIMEOUT 15)
+  endif()
+  if(NOT ARG_COMMAND_TIMEOUT)
+    set(ARG_COMMAND_TIMEOUT 30)
+  endif()
+
+  # A value holding ';' or a quote, or with a space at either end, is quoted
+  # in the connection string; quotes inside are doubled.
+  set(source "${ARG_DATA_SOURCE}")
+  if(source MATCHES "[;\"']" OR source MATCHES "^ " OR source MATCHES " $")
+    string(REPLACE "\"" "\"\"" source "${source}")
+    set(source "\"${source}\"")
+  endif()
+  set(connection "Provider=${ARG_PROVIDER};Data Source=${source};Persist Security Info=False")
+  # In the design text a quote is written twice.
+  string(REPLACE "'" "''" DESIGN_CONNECTION_STRING "${connection}")
+  string(REPLACE "'" "''" DESIGN_PROVIDER "${ARG_PROVIDER}")
+  set(STORE_CONNECTION_TIMEOUT "${ARG_CONNECTION_TIMEOUT}")
+  set(STORE_COMMAND_TIMEOUT "${ARG_COMMAND_TIMEOUT}")
+  configure_file("${PROJECT_SOURCE_DIR}/ui/form1.design.in" "${file}" @ONLY)
 endfunction()

@@ -21,8 +21,13 @@ void TComponent::insertComponent(std::unique_ptr<TComponent> component)
 void TComponent::destroyComponents(const std::function<bool(const TComponent&)>& which)
 {
     for (auto it = m_components.size(); it-- > 0;) {
-        if (which(*m_components[it]))
-            m_components.erase(m_components.begin() + static_cast<std::ptrdiff_t>(it));
+        if (!which(*m_components[it]))
+            continue;
+        // Out of the list first: its destructor may look up its siblings,
+        // and the list must then hold only live components.
+        std::unique_ptr<TComponent> leaving = std::move(m_components[it]);
+        m_components.erase(m_components.begin() + static_cast<std::ptrdiff_t>(it));
+        leaving.reset();
     }
 }
 
@@ -37,18 +42,33 @@ TComponent* TComponent::FindComponent(std::string_view name) const
 
 void TComponent::setDesignProperty(const std::string& name, const DesignValue&)
 {
-    throw Exception("Error reading " + m_name + "." + name + ": Property " + name + " does not exist");
+    throw Exception("Property " + name + " does not exist");
 }
 
 TNotifyEvent TComponent::methodAddress(const std::string& name)
 {
-    throw Exception("Error reading design: " + m_name + " has no handler " + name);
+    throw Exception(m_name + " has no handler " + name);
 }
+
+namespace {
+
+// Every error a value raises is told here, with where the design sets it.
+void setProperties(TComponent& component, const std::vector<DesignProperty>& properties)
+{
+    for (const DesignProperty& property : properties) {
+        try {
+            component.setDesignProperty(property.name, property.value);
+        } catch (const std::exception& e) {
+            throw EReadError(component.Name(), property.name, property.line, e.what());
+        }
+    }
+}
+
+}  // namespace
 
 void loadDesign(TComponent& root, const DesignObject& design, const ComponentClasses& classes)
 {
-    for (const auto& [name, value] : design.properties)
-        root.setDesignProperty(name, value);
+    setProperties(root, design.properties);
 
     std::vector<TComponent*> loaded;
     for (const DesignObject& child : design.children) {
@@ -60,8 +80,7 @@ void loadDesign(TComponent& root, const DesignObject& design, const ComponentCla
         auto component = found->second(root, child.name);
         TComponent* raw = component.get();
         root.insertComponent(std::move(component));
-        for (const auto& [name, value] : child.properties)
-            raw->setDesignProperty(name, value);
+        setProperties(*raw, child.properties);
         loaded.push_back(raw);
     }
     for (TComponent* component : loaded)

@@ -74,6 +74,13 @@ private:
 using ComponentFactory = std::function<std::unique_ptr<TComponent>(TComponent& owner, const std::string& name)>;
 using ComponentClasses = std::map<std::string, ComponentFactory, std::less<>>;
 
+// The factory of a component class whose constructor takes (owner, name).
+template <class T>
+ComponentFactory componentFactory()
+{
+    return [](TComponent& owner, const std::string& name) { return std::make_unique<T>(&owner, name); };
+}
+
 // Loads a design into `root`: sets root's properties, creates each child
 // component in design order through `classes` and sets its properties, then
 // runs Loaded() on every created component in the same order.

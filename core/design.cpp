@@ -7,77 +7,37 @@
 
 namespace core {
 
-DesignValue DesignValue::integer(long long value)
+namespace {
+
+const char* kindName(const DesignValue& value)
 {
-    DesignValue v(Kind::Integer);
-    v.m_integer = value;
-    return v;
+    static constexpr const char* kNames[] = {"an integer", "a string", "an identifier", "a set", "a list"};
+    return kNames[value.index()];
 }
 
-DesignValue DesignValue::string(std::string text)
-{
-    DesignValue v(Kind::String);
-    v.m_text = std::move(text);
-    return v;
-}
+}  // namespace
 
-DesignValue DesignValue::identifier(std::string name)
+template <class T>
+const T& DesignValue::as(const char* expected) const
 {
-    DesignValue v(Kind::Identifier);
-    v.m_text = std::move(name);
-    return v;
-}
-
-DesignValue DesignValue::set(std::vector<std::string> members)
-{
-    DesignValue v(Kind::Set);
-    v.m_items = std::move(members);
-    return v;
-}
-
-DesignValue DesignValue::list(std::vector<std::string> strings)
-{
-    DesignValue v(Kind::List);
-    v.m_items = std::move(strings);
-    return v;
-}
-
-const char* DesignValue::kindName() const
-{
-    switch (m_kind) {
-    case Kind::Integer:
-        return "an integer";
-    case Kind::String:
-        return "a string";
-    case Kind::Identifier:
-        return "an identifier";
-    case Kind::Set:
-        return "a set";
-    case Kind::List:
-        return "a list";
-    }
-    return "a value";
+    if (const T* value = std::get_if<T>(this))
+        return *value;
+    throw Exception(std::string("Invalid property value: expected ") + expected + ", found " + kindName(*this));
 }
 
 long long DesignValue::asInteger() const
 {
-    if (m_kind != Kind::Integer)
-        throw Exception(std::string("Invalid property value: expected an integer, found ") + kindName());
-    return m_integer;
+    return as<long long>("an integer");
 }
 
 const std::string& DesignValue::asString() const
 {
-    if (m_kind != Kind::String)
-        throw Exception(std::string("Invalid property value: expected a string, found ") + kindName());
-    return m_text;
+    return as<std::string>("a string");
 }
 
 const std::string& DesignValue::asIdentifier() const
 {
-    if (m_kind != Kind::Identifier)
-        throw Exception(std::string("Invalid property value: expected an identifier, found ") + kindName());
-    return m_text;
+    return as<DesignIdentifier>("an identifier").name;
 }
 
 bool DesignValue::asBoolean() const
@@ -92,16 +52,12 @@ bool DesignValue::asBoolean() const
 
 const std::vector<std::string>& DesignValue::asSet() const
 {
-    if (m_kind != Kind::Set)
-        throw Exception(std::string("Invalid property value: expected a set, found ") + kindName());
-    return m_items;
+    return as<DesignSet>("a set").members;
 }
 
 const std::vector<std::string>& DesignValue::asList() const
 {
-    if (m_kind != Kind::List)
-        throw Exception(std::string("Invalid property value: expected a list, found ") + kindName());
-    return m_items;
+    return as<DesignList>("a list").strings;
 }
 
 namespace {
@@ -287,9 +243,10 @@ private:
                 object.children.push_back(readObject());
                 continue;
             }
+            const int line = m_line;
             std::string path = readPath();
             expect('=');
-            object.properties.emplace_back(std::move(path), readValue());
+            object.properties.push_back({std::move(path), readValue(), line});
         }
     }
 

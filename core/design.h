@@ -20,21 +20,33 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace core {
 
-class DesignValue {
+// The kinds of value a design holds besides integers and strings.
+struct DesignIdentifier {
+    std::string name;
+};
+struct DesignSet {
+    std::vector<std::string> members;
+};
+struct DesignList {
+    std::vector<std::string> strings;
+};
+
+// One value of the design: an integer, a string, an identifier, a set of
+// names or a list of strings.
+class DesignValue : public std::variant<long long, std::string, DesignIdentifier, DesignSet, DesignList> {
 public:
-    enum class Kind { Integer, String, Identifier, Set, List };
+    using variant::variant;
 
-    static DesignValue integer(long long value);
-    static DesignValue string(std::string text);
-    static DesignValue identifier(std::string name);
-    static DesignValue set(std::vector<std::string> members);
-    static DesignValue list(std::vector<std::string> strings);
-
-    Kind kind() const { return m_kind; }
+    static DesignValue integer(long long value) { return DesignValue(value); }
+    static DesignValue string(std::string text) { return DesignValue(std::move(text)); }
+    static DesignValue identifier(std::string name) { return DesignValue(DesignIdentifier{std::move(name)}); }
+    static DesignValue set(std::vector<std::string> members) { return DesignValue(DesignSet{std::move(members)}); }
+    static DesignValue list(std::vector<std::string> strings) { return DesignValue(DesignList{std::move(strings)}); }
 
     // Each accessor raises a clear error when the value is of another kind.
     long long asInteger() const;
@@ -45,33 +57,34 @@ public:
     const std::vector<std::string>& asList() const;
 
 private:
-    DesignValue(Kind kind) : m_kind(kind) {}
-    const char* kindName() const;
+    template <class T>
+    const T& as(const char* expected) const;
+};
 
-    Kind m_kind;
-    long long m_integer = 0;
-    std::string m_text;
-    std::vector<std::string> m_items;
+struct DesignProperty {
+    std::string name;  // a dotted path such as Font.Height
+    DesignValue value;
+    int line = 0;  // where the design sets it
 };
 
 struct DesignObject {
     std::string name;
     std::string className;
-    std::vector<std::pair<std::string, DesignValue>> properties;  // in stored order
-    std::vector<DesignObject> children;                           // in design order
+    std::vector<DesignProperty> properties;  // in stored order
+    std::vector<DesignObject> children;      // in design order
 };
 
 // The value of an enumeration that an identifier names, from a table of the
-// names; `where` ("Component.Property") goes into the error for any other name.
+// names; any other name is an error.
 template <class E, std::size_t N>
-E enumValue(const DesignValue& value, const std::array<std::pair<const char*, E>, N>& names, const std::string& where)
+E enumValue(const DesignValue& value, const std::array<std::pair<const char*, E>, N>& names)
 {
     const std::string& name = value.asIdentifier();
     for (const auto& [text, item] : names) {
         if (name == text)
             return item;
     }
-    throw Exception("Error reading " + where + ": Invalid property value " + name);
+    throw Exception("Invalid property value " + name);
 }
 
 // Reads a design text; raises core::Exception naming the line of a fault.

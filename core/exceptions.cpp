@@ -14,6 +14,24 @@ __attribute__((noinline)) Exception::Exception(const std::string& message) : Exc
 
 __attribute__((noinline)) EAbort::EAbort(const std::string& message) : Exception(message, RAISED_AT) {}
 
+namespace {
+
+std::string readErrorText(const std::string& component, const std::string& property, int line, const std::string& why)
+{
+    std::string where = "Error reading " + component + "." + property;
+    if (line > 0)
+        where += " (line " + std::to_string(line) + ")";
+    return where + ": " + why;
+}
+
+}  // namespace
+
+__attribute__((noinline))
+EReadError::EReadError(const std::string& component, const std::string& property, int line, const std::string& why)
+    : Exception(readErrorText(component, property, line, why), RAISED_AT)
+{
+}
+
 __attribute__((noinline)) EDatabaseError::EDatabaseError(const std::string& message) : Exception(message, RAISED_AT) {}
 
 __attribute__((noinline)) EOleException::EOleException(const std::string& message, std::string code)

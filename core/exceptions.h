@@ -31,6 +31,15 @@ public:
     const char* className() const noexcept override { return "EAbort"; }
 };
 
+// A design value a component cannot take, told the one way every such
+// error is: "Error reading Component.Property (line N): why". The line is left
+// out where the value is checked only after the whole design was read.
+class EReadError : public Exception {
+public:
+    EReadError(const std::string& component, const std::string& property, int line, const std::string& why);
+    const char* className() const noexcept override { return "EReadError"; }
+};
+
 // An error of the data-access components themselves ("Field 'X' not found").
 class EDatabaseError : public Exception {
 public:

@@ -61,7 +61,10 @@ void TADOConnection::Close()
 {
     for (TADOTable* table : m_dataSets)
         table->Close();
+    const bool wasConnected = Connected();
     m_engine.reset();
+    if (wasConnected && AfterDisconnect)
+        AfterDisconnect(this);
 }
 
 Engine& TADOConnection::engine()
@@ -78,7 +81,7 @@ void TADOConnection::setDesignProperty(const std::string& name, const core::Desi
     } else if (name == "Provider") {
         Provider = value.asString();
     } else if (name == "Mode") {
-        Mode = core::enumValue(value, kModes, Name() + ".Mode");
+        Mode = core::enumValue(value, kModes);
     } else if (name == "LoginPrompt") {
         LoginPrompt = value.asBoolean();
     } else if (name == "ConnectionTimeout") {
@@ -87,7 +90,7 @@ void TADOConnection::setDesignProperty(const std::string& name, const core::Desi
         CommandTimeout = static_cast<int>(value.asInteger());
     } else if (name == "Connected") {
         // Only noted while the design is read: the connection opens in Loaded().
-        m_streamedConnected = value.asBoolean();
+        m_connectWhenLoaded = value.asBoolean();
     } else {
         TComponent::setDesignProperty(name, value);
     }
@@ -95,7 +98,7 @@ void TADOConnection::setDesignProperty(const std::string& name, const core::Desi
 
 void TADOConnection::Loaded()
 {
-    if (m_streamedConnected)
+    if (m_connectWhenLoaded)
         Open();
 }
 

@@ -41,6 +41,9 @@ public:
     void Open();
     // Closes the datasets that read through this connection first.
     void Close();
+    // Runs when an open connection has closed; it must not raise an error, as
+    // closing happens on the way out too.
+    core::TNotifyEvent AfterDisconnect;
 
     // The open engine; raises an error when the connection is closed.
     Engine& engine();
@@ -57,7 +60,7 @@ private:
 
     std::unique_ptr<Engine> m_engine;
     std::vector<TADOTable*> m_dataSets;
-    bool m_streamedConnected = false;
+    bool m_connectWhenLoaded = false;  // the design says Connected: opened once it is all read
 };
 
 }  // namespace store

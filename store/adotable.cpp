@@ -53,11 +53,11 @@ std::unique_ptr<EngineTable> TADOTable::openCursor()
 void TADOTable::setDesignProperty(const std::string& name, const core::DesignValue& value)
 {
     if (name == "Connection") {
-        m_streamedConnection = value.asIdentifier();  // resolved once every component exists
+        m_connectionName = value.asIdentifier();  // resolved once every component exists
     } else if (name == "TableName") {
         TableName = value.asString();
     } else if (name == "CursorType") {
-        CursorType = core::enumValue(value, kCursorTypes, Name() + ".CursorType");
+        CursorType = core::enumValue(value, kCursorTypes);
     } else {
         TDataSet::setDesignProperty(name, value);
     }
@@ -65,12 +65,11 @@ void TADOTable::setDesignProperty(const std::string& name, const core::DesignVal
 
 void TADOTable::Loaded()
 {
-    if (!m_streamedConnection.empty()) {
+    if (!m_connectionName.empty()) {
         auto* connection =
-            Owner() != nullptr ? dynamic_cast<TADOConnection*>(Owner()->FindComponent(m_streamedConnection)) : nullptr;
+            Owner() != nullptr ? dynamic_cast<TADOConnection*>(Owner()->FindComponent(m_connectionName)) : nullptr;
         if (connection == nullptr)
-            throw core::Exception("Error reading " + Name() + ".Connection: Invalid property value " +
-                                  m_streamedConnection);
+            throw core::EReadError(Name(), "Connection", 0, "Invalid property value " + m_connectionName);
         setConnection(connection);
     }
     TDataSet::Loaded();

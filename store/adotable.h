@@ -30,7 +30,7 @@ protected:
 
 private:
     TADOConnection* m_connection = nullptr;
-    std::string m_streamedConnection;
+    std::string m_connectionName;  // as the design names it, found once every component exists
 };
 
 }  // namespace store

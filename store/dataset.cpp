@@ -67,12 +67,15 @@ void TDataSet::Open()
 
 void TDataSet::Close()
 {
+    const bool wasOpen = Active();
     m_state = TDataSetState::dsInactive;
     m_buffer.clear();
     m_pending = {};
     m_current.reset();
     m_fields.clear();
     m_table.reset();
+    if (wasOpen && AfterClose)
+        AfterClose(this);
 }
 
 TField* TDataSet::FindField(std::string_view name) const
@@ -176,14 +179,14 @@ void TDataSet::setFieldValue(std::size_t index, const std::string& value)
 void TDataSet::setDesignProperty(const std::string& name, const core::DesignValue& value)
 {
     if (name == "Active")
-        m_streamedActive = value.asBoolean();  // only noted: the table opens in Loaded()
+        m_openWhenLoaded = value.asBoolean();  // only noted: the table opens in Loaded()
     else
         TComponent::setDesignProperty(name, value);
 }
 
 void TDataSet::Loaded()
 {
-    if (m_streamedActive)
+    if (m_openWhenLoaded)
         Open();
 }
 

@@ -47,6 +47,9 @@ public:
     void Open();
     // Closing discards a pending record: it is not written.
     void Close();
+    // Runs when an open dataset has closed; it must not raise an error, as
+    // closing happens on the way out too.
+    core::TNotifyEvent AfterClose;
 
     TDataSetState State() const { return m_state; }
 
@@ -95,7 +98,7 @@ private:
     std::vector<Value> m_buffer;
     PendingInsert m_pending;
 
-    bool m_streamedActive = false;
+    bool m_openWhenLoaded = false;  // the design says Active: opened once it is all read
 };
 
 }  // namespace store

@@ -46,6 +46,20 @@ std::vector<std::string> splitPath(std::string_view path)
     return parts;
 }
 
+// Whether a mount table's comma-separated options hold `option` itself.
+bool hasOption(std::string_view options, std::string_view option)
+{
+    while (!options.empty()) {
+        const std::size_t comma = options.find(',');
+        if (options.substr(0, comma) == option)
+            return true;
+        if (comma == std::string_view::npos)
+            break;
+        options.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool isUncPath(std::string_view path)
@@ -68,9 +82,10 @@ std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
-        std::string source, target, type;
+        std::string source, target, type, options;
         if (!(fields >> source >> target >> type))
             continue;
+        fields >> options;
         if (type != "cifs" && type != "smb3" && type != "smbfs")
             continue;
         std::vector<std::string> mounted = splitPath(unescapeMountField(source));
@@ -83,6 +98,11 @@ std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable
         if (!matches)
             continue;
         std::string path = unescapeMountField(target);
+        if (hasOption(options, "nobrl"))
+            throw core::EOleException(
+                "The network share " + share + " is mounted at " + path +
+                " with the option nobrl, which keeps file locks on this machine only: copies of the program on "
+                "other machines would not see them and could damage the database. Mount the share without nobrl.");
         for (std::size_t i = mounted.size(); i < parts.size(); ++i)
             path += "/" + parts[i];
         return path;

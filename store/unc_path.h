@@ -12,7 +12,9 @@ namespace store {
 bool isUncPath(std::string_view path);
 
 // `mountTable` is text in the form of /proc/self/mounts. Raises
-// core::EOleException naming the share when it is not mounted.
+// core::EOleException naming the share when it is not mounted, and naming
+// the option when it is mounted with nobrl: the database relies on locks that
+// every machine sees, and nobrl keeps them on the machine that takes them.
 std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable);
 
 // The same against this machine's mount table.

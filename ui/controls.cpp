@@ -1,8 +1,7 @@
 #include "ui/controls.h"
 
 #include "core/exceptions.h"
-#include "store/adoconnection.h"
-#include "store/adotable.h"
+#include "store/component_classes.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -13,6 +12,7 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace ui {
 
@@ -26,21 +26,18 @@ int mulDiv(int a, int b, int c)
 
 namespace {
 
-template <class T>
-core::ComponentFactory factory()
-{
-    return [](core::TComponent& owner, const std::string& name) { return std::make_unique<T>(&owner, name); };
-}
-
+// The window's controls and the store's components.
 const core::ComponentClasses& componentClasses()
 {
-    static const core::ComponentClasses classes{
-        {"TButton", factory<TButton>()},
-        {"TRichEdit", factory<TRichEdit>()},
-        {"TDBGrid", factory<TDBGrid>()},
-        {"TADOConnection", factory<store::TADOConnection>()},
-        {"TADOTable", factory<store::TADOTable>()},
-    };
+    static const core::ComponentClasses classes = [] {
+        core::ComponentClasses all{
+            {"TButton", core::componentFactory<TButton>()},
+            {"TRichEdit", core::componentFactory<TRichEdit>()},
+            {"TDBGrid", core::componentFactory<TDBGrid>()},
+        };
+        all.insert(store::componentClasses().begin(), store::componentClasses().end());
+        return all;
+    }();
     return classes;
 }
 
@@ -51,6 +48,16 @@ bool subProperty(const std::string& name, std::string_view prefix, std::string& 
         return false;
     rest = name.substr(prefix.size() + 1);
     return true;
+}
+
+// The layout divides by the design's density and text height.
+int positive(const core::DesignValue& value, const char* what)
+{
+    const long long number = value.asInteger();
+    if (number <= 0)
+        throw core::Exception("Invalid property value " + std::to_string(number) + ": " + what +
+                              " must be greater than 0");
+    return static_cast<int>(number);
 }
 
 void applyFont(QWidget* widget, const TFont& font)
@@ -69,6 +76,15 @@ void applyFont(QWidget* widget, const TFont& font)
 TControl::TControl(core::TComponent* owner, std::string name, QWidget* widget)
     : TComponent(owner, std::move(name)), m_widget(widget)
 {
+    m_widget->setObjectName(QString::fromStdString(Name()));
+}
+
+QWidget* TControl::parentWindow(core::TComponent* owner)
+{
+    auto* form = dynamic_cast<TForm*>(owner);
+    if (form == nullptr)
+        throw core::Exception("A control needs a window as its owner");
+    return form->window();
 }
 
 TControl::~TControl()
@@ -118,10 +134,11 @@ void TControl::ScaleBy(int m, int d)
 // ---- TButton
 
 TButton::TButton(core::TComponent* owner, std::string name)
-    : TControl(owner, name, new QPushButton(dynamic_cast<TForm&>(*owner).window()))
+    : TControl(owner, std::move(name), std::in_place_type<QPushButton>)
 {
-    widget()->setObjectName(QString::fromStdString(name));
-    QObject::connect(button(), &QPushButton::clicked, [this] {
+    // A focused button is pressed with Enter as well as with Space.
+    button()->setAutoDefault(true);
+    QObject::connect(button(), &QPushButton::clicked, button(), [this] {
         if (OnClick)
             form().dispatch(OnClick, this);
     });
@@ -145,9 +162,11 @@ void TButton::setDesignProperty(const std::string& name, const core::DesignValue
 // ---- TRichEdit
 
 TRichEdit::TRichEdit(core::TComponent* owner, std::string name)
-    : TControl(owner, name, new QTextEdit(dynamic_cast<TForm&>(*owner).window()))
+    : TControl(owner, std::move(name), std::in_place_type<QTextEdit>)
 {
-    widget()->setObjectName(QString::fromStdString(name));
+    // Tab moves the focus on, as in any other control; the box takes no tab
+    // characters from the keyboard.
+    edit()->setTabChangesFocus(true);
     edit()->setAcceptRichText(false);
     edit()->setLineWrapMode(QTextEdit::WidgetWidth);
 }
@@ -196,9 +215,8 @@ void TRichEdit::ScaleBy(int m, int d)
 // ---- TDBGrid
 
 TDBGrid::TDBGrid(core::TComponent* owner, std::string name)
-    : TControl(owner, name, new QTableView(dynamic_cast<TForm&>(*owner).window()))
+    : TControl(owner, std::move(name), std::in_place_type<QTableView>)
 {
-    widget()->setObjectName(QString::fromStdString(name));
     // Bound to no data: the grid has no model and shows nothing.
 }
 
@@ -264,9 +282,9 @@ void TForm::setDesignProperty(const std::string& name, const core::DesignValue& 
         palette.setColor(QPalette::Window, palette.color(colorRole(m_colorName)));
         m_window->setPalette(palette);
     } else if (name == "PixelsPerInch") {
-        m_pixelsPerInch = static_cast<int>(value.asInteger());
+        m_pixelsPerInch = positive(value, "a pixel density");
     } else if (name == "TextHeight") {
-        m_textHeight = static_cast<int>(value.asInteger());
+        m_textHeight = positive(value, "a text height");
     } else if (name == "OnCreate") {
         m_onCreate = methodAddress(value.asIdentifier());
     } else {

@@ -1,7 +1,8 @@
 // The window and its controls over Qt widgets: TForm, TButton, TRichEdit,
-// TDBGrid. Each is a component whose settings come from the stored design;
-// each control keeps a non-owning pointer to its widget, which the window's
-// widget owns.
+// TDBGrid. Each is a component whose settings come from the stored design.
+// A control owns its widget, a child of the window's widget: destroying the
+// control destroys the widget, and a widget the window took down first is
+// noticed and left alone.
 #pragma once
 
 #include "core/component.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class QPushButton;
 class QTableView;
@@ -27,7 +29,6 @@ int mulDiv(int a, int b, int c);
 
 class TControl : public core::TComponent {
 public:
-    TControl(core::TComponent* owner, std::string name, QWidget* widget);
     ~TControl() override;
 
     QWidget* widget() const { return m_widget; }
@@ -39,6 +40,13 @@ public:
     virtual void ScaleBy(int m, int d);
 
 protected:
+    // Creates the control's widget, of type W, on the owning window.
+    template <class W>
+    TControl(core::TComponent* owner, std::string name, std::in_place_type_t<W>)
+        : TControl(owner, std::move(name), new W(parentWindow(owner)))
+    {
+    }
+
     TForm& form() const;
     void applyGeometry();
 
@@ -46,6 +54,9 @@ protected:
     int m_tabOrder = -1;
 
 private:
+    TControl(core::TComponent* owner, std::string name, QWidget* widget);
+    static QWidget* parentWindow(core::TComponent* owner);
+
     QPointer<QWidget> m_widget;
 };
 

@@ -7,12 +7,26 @@
 
 namespace ui {
 
+namespace {
+
+// Negative heights are character heights and positive ones cell heights; a
+// height of 0 is neither, and the layout would divide by it.
+int nonZeroHeight(const core::DesignValue& value)
+{
+    const long long height = value.asInteger();
+    if (height == 0)
+        throw core::Exception("Invalid property value 0: a font height must not be 0");
+    return static_cast<int>(height);
+}
+
+}  // namespace
+
 bool TFont::setDesignProperty(const std::string& property, const core::DesignValue& value)
 {
     if (property == "Name")
         Name = value.asString();
     else if (property == "Height")
-        Height = static_cast<int>(value.asInteger());
+        Height = nonZeroHeight(value);
     else if (property == "Color")
         Color = value.asIdentifier();
     else if (property == "Charset")

@@ -138,4 +138,26 @@ TEST_F(ProgramClicks, TextTypedIntoTheBoxIsNeverStored)
     EXPECT_EQ(rows(), (std::vector<Row>{{Cell("a"), Cell("first")}, {Cell("Test"), Cell("Hello")}}));
 }
 
+// Real key presses, from the text box the user clicked into: Tab leaves the
+// box, Space and Return press the focused button, Shift+Tab goes back.
+TEST_F(ProgramClicks, TheButtonsAreReachedAndPressedWithTheKeyboardFromTheTextBox)
+{
+    Session& program = start(programFor("sqlite"));
+    const std::optional<WindowId> form = program.waitForForm();
+    ASSERT_TRUE(form) << "no Form1 window appeared";
+    program.clickTextBox(*form);
+    desktop.keys({"Tab", "space"});
+    EXPECT_EQ(waitForRows(2), (std::vector<Row>{{Cell("a"), Cell("first")}, {Cell("Test"), Cell("Hello")}}));
+    desktop.keys({"Tab", "shift+Tab", "Return"});  // to Refresh and back to Button1
+    EXPECT_EQ(
+        waitForRows(3),
+        (std::vector<Row>{{Cell("a"), Cell("first")}, {Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Hello")}}));
+    desktop.key("shift+Tab");
+    desktop.key("ctrl+a");
+    desktop.type("typed after Tab");
+    EXPECT_EQ(program.textBoxText(*form), "typed after Tab");
+    EXPECT_EQ(program.close(*form), 0);
+    EXPECT_EQ(rows().size(), 3u);
+}
+
 }  // namespace e2e

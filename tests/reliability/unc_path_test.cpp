@@ -1,6 +1,7 @@
 // Finding a share's file through the mount table: the share must be mounted
-// over CIFS, names of server and share ignore case, the mount table's escapes
-// are read, and a path can never climb out of the share.
+// over CIFS, with file locks sent to the server (never nobrl), names of server
+// and share ignore case, the mount table's escapes are read, and a path can
+// never climb out of the share.
 #include "store/unc_path.h"
 #include "core/exceptions.h"
 #include "tests/support/expect_error.h"
@@ -68,6 +69,21 @@ const UncCase kUncCases[] = {
      "is not a valid path"},
     {"ClimbingAtTheEndIsRefused", R"(\\fileserver\share\games\..)", kTypicalMounts, nullptr, "is not a valid path"},
     {"NoFileOnTheShare", R"(\\fileserver\share)", kTypicalMounts, nullptr, "names no file on a share"},
+    {"LocksKeptLocallyAreRefused", R"(\\fileserver\share\multiplayer.mdb)",
+     "//fileserver/share /mnt/share cifs rw,relatime,vers=3.1.1,nobrl,cache=strict 0 0\n", nullptr,
+     R"(The network share \\fileserver\share is mounted at /mnt/share with the option nobrl)"},
+    {"NobrlAsTheFirstOption", R"(\\fileserver\share\games\multiplayer.mdb)",
+     "//fileserver/share /mnt/share cifs nobrl,rw 0 0\n", nullptr, "with the option nobrl"},
+    {"NobrlAsTheLastOption", R"(\\fileserver\share\multiplayer.mdb)",
+     "//fileserver/share /mnt/share smb3 rw,nobrl 0 0\n", nullptr, "Mount the share without nobrl"},
+    {"TheMountInUseDecidesAboutNobrl", R"(\\fileserver\share\multiplayer.mdb)",
+     "//fileserver/share /mnt/first cifs rw,nobrl 0 0\n//fileserver/share /mnt/second cifs rw 0 0\n", nullptr,
+     "mounted at /mnt/first with the option nobrl"},
+    {"NobrlOnAnotherShareDoesNotMatter", R"(\\fileserver\share\multiplayer.mdb)",
+     "//fileserver/other /mnt/other cifs rw,nobrl 0 0\n//fileserver/share /mnt/share cifs rw 0 0\n",
+     "/mnt/share/multiplayer.mdb", nullptr},
+    {"OptionsThatOnlyContainNobrlAreNotIt", R"(\\fileserver\share\multiplayer.mdb)",
+     "//fileserver/share /mnt/share cifs rw,nobrlx,xnobrl,opt=nobrl 0 0\n", "/mnt/share/multiplayer.mdb", nullptr},
     {"MalformedMountLinesAreSkipped", R"(\\fileserver\share\multiplayer.mdb)",
      "garbage\n\n//fileserver/share\n//fileserver/share /mnt/share cifs rw 0 0\n", "/mnt/share/multiplayer.mdb",
      nullptr},

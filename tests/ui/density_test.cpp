@@ -5,55 +5,39 @@
 #include "tests/support/qt_print.h"
 #include "tests/ui/form_fixture.h"
 
-#include <QFontMetrics>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTableView>
 
 #include <cmath>
-#include <iostream>
 #include <map>
+#include <string>
 
 using testing_support::FormTest;
 
 namespace {
 
-// The design's numbers.
-constexpr int kDesignDpi = 96;
-constexpr int kDesignTextHeight = 13;
-constexpr int kDesignFontHeight = -11;
-
 // -11 × 144 / 96 = -16.5, which rounds away from zero.
 constexpr int kScaledFontHeight = -17;
 
-// The height of a line of text in the window's font at a character height,
-// as this machine's fonts draw it.
-int lineHeight(int pixelSize)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    return QFontMetrics(font).height();
-}
+// Worked by hand for the font this machine draws "Tahoma" with, DejaVu Sans
+// (fonts-dejavu-core, which scripts/install-deps installs): its ascent is
+// 1901 and its descent 483 of 2048 units, so a line at 11 pixels is
+// round(10.21) + round(2.59) = 10 + 3 = 13 high, and at 17 pixels
+// round(15.78) + round(4.01) = 16 + 4 = 20. The new text height is then
+// 13 × 20 / 13 = 20.
+constexpr const char* kDrawnWith = "DejaVu Sans";
 
-// The font's new text height: the designed 13, grown as this machine's
-// lines grow from the designed character height to the scaled one.
-int newTextHeight()
-{
-    return static_cast<int>(std::lround(kDesignTextHeight * static_cast<double>(lineHeight(-kScaledFontHeight)) /
-                                        lineHeight(-kDesignFontHeight)));
-}
-
-int scaled(int designed, int textHeight)
-{
-    return static_cast<int>(std::lround(static_cast<double>(designed) * textHeight / kDesignTextHeight));
-}
-
-QRect scaled(const QRect& designed, int textHeight)
-{
-    return QRect(scaled(designed.x(), textHeight), scaled(designed.y(), textHeight),
-                 scaled(designed.width(), textHeight), scaled(designed.height(), textHeight));
-}
+// Each designed figure × 20 / 13, rounded half away from zero.
+const QSize kClientArea(1058, 686);  // 688 → 1058.46, 446 → 686.15
+const std::map<std::string, QRect> kControls{
+    {"DBGrid1", QRect(369, 489, 691, 185)},   // 240, 318, 449, 120 → 369.23, 489.23, 690.77, 184.62
+    {"RichEdit1", QRect(83, 222, 285, 137)},  // 54, 144, 185, 89 → 83.08, 221.54, 284.62, 136.92
+    {"Button1", QRect(603, 222, 115, 38)},    // 392, 144, 75, 25 → 603.08, 221.54, 115.38, 38.46
+    {"Refresh", QRect(603, 320, 115, 38)},    // 392, 208, 75, 25 → 603.08, 320.00, 115.38, 38.46
+};
 
 using Density = FormTest;
 
@@ -77,31 +61,20 @@ TEST_F(Density, TheFontHeightFollowsTheRatioOfTheDensities)
 
 TEST_F(Density, ClientAreaAndControlsFollowTheNewTextHeight)
 {
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    ASSERT_EQ(QFontInfo(tahoma).family().toStdString(), kDrawnWith)
+        << "the figures below are worked for the font scripts/install-deps installs";
+
     createMessages();
     const ui::TForm1& form = createForm();
-    const int textHeight = newTextHeight();
-    // Whatever fonts the machine has, a text height that follows 1.5 times the density.
-    EXPECT_NEAR(textHeight, kDesignTextHeight * 144.0 / kDesignDpi, 2.0);
-
-    const QSize client = form.window()->size();
-    std::cout << "text height " << textHeight << ", client area " << client.width() << "x" << client.height()
-              << std::endl;
-    EXPECT_EQ(client, QSize(scaled(688, textHeight), scaled(446, textHeight)));
-    EXPECT_EQ(form.ClientWidth(), client.width());
-    EXPECT_EQ(form.ClientHeight(), client.height());
-
-    const std::map<std::string, std::pair<const ui::TControl*, QRect>> designed{
-        {"DBGrid1", {form.DBGrid1, QRect(240, 318, 449, 120)}},
-        {"RichEdit1", {form.RichEdit1, QRect(54, 144, 185, 89)}},
-        {"Button1", {form.Button1, QRect(392, 144, 75, 25)}},
-        {"Refresh", {form.Refresh, QRect(392, 208, 75, 25)}},
-    };
-    for (const auto& [name, control] : designed) {
-        const QRect geometry = control.first->widget()->geometry();
-        std::cout << name << " " << geometry.x() << "," << geometry.y() << " " << geometry.width() << "x"
-                  << geometry.height() << std::endl;
-        EXPECT_EQ(geometry, scaled(control.second, textHeight)) << name;
-    }
+    EXPECT_EQ(form.window()->size(), kClientArea);
+    EXPECT_EQ(form.ClientWidth(), kClientArea.width());
+    EXPECT_EQ(form.ClientHeight(), kClientArea.height());
+    const std::map<std::string, const ui::TControl*> controls{
+        {"DBGrid1", form.DBGrid1}, {"RichEdit1", form.RichEdit1}, {"Button1", form.Button1}, {"Refresh", form.Refresh}};
+    for (const auto& [name, rect] : kControls)
+        EXPECT_EQ(controls.at(name)->widget()->geometry(), rect) << name;
 }
 
 }  // namespace

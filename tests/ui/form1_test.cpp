@@ -1,6 +1,9 @@
 // The main window as its stored design lays it out, and what its three
 // handlers do to the window and to the shared table.
+#include "core/exceptions.h"
+#include "store/adoconnection.h"
 #include "store/adotable.h"
+#include "tests/support/expect_error.h"
 #include "tests/support/qt_print.h"
 #include "tests/ui/form_fixture.h"
 
@@ -17,20 +20,12 @@
 #include <ostream>
 
 using testing_support::Cell;
+using testing_support::click;
 using testing_support::FormTest;
 using testing_support::Row;
+using testing_support::textBox;
 
 namespace {
-
-QTextEdit* textBox(const ui::TForm1& form)
-{
-    return qobject_cast<QTextEdit*>(form.RichEdit1->widget());
-}
-
-void click(const ui::TControl* button)
-{
-    QTest::mouseClick(button->widget(), Qt::LeftButton);
-}
 
 // The widgets the Tab key visits, in order, from the one that has the focus
 // when the window opens.
@@ -193,6 +188,54 @@ TEST_F(Creation, WithoutAMessageColumnTheErrorIsReportedAndTheBoxKeepsItsDesigne
     EXPECT_EQ(textBox(form)->toPlainText(), QStringLiteral("RichEdit1"));
 }
 
+struct BadValue {
+    const char* name;
+    const char* component;
+    const char* property;
+    const char* value;
+    const char* error;
+};
+
+void PrintTo(const BadValue& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Values the layout would divide by stop the window's creation with an error
+// that says where they are, instead of a crash.
+class DesignValue : public FormTest, public testing::WithParamInterface<BadValue> {};
+
+TEST_P(DesignValue, ThatTheLayoutWouldDivideByIsRefused)
+{
+    createMessages();
+    const BadValue& c = GetParam();
+    const std::string design =
+        testing_support::setDesignProperty(testing_support::designFor(*db), c.component, c.property, c.value);
+    EXPECT_EQ(testing_support::errorOf<core::EReadError>([&] { createForm(design); }), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DesignValue,
+    testing::Values(
+        BadValue{"NoPixelDensity", "Form1", "PixelsPerInch", "0",
+                 "Error reading Form1.PixelsPerInch (line 11): Invalid property value 0: a pixel density must be "
+                 "greater than 0"},
+        BadValue{"NegativePixelDensity", "Form1", "PixelsPerInch", "-96",
+                 "Error reading Form1.PixelsPerInch (line 11): Invalid property value -96: a pixel density must be "
+                 "greater than 0"},
+        BadValue{"NoTextHeight", "Form1", "TextHeight", "0",
+                 "Error reading Form1.TextHeight (line 12): Invalid property value 0: a text height must be greater "
+                 "than 0"},
+        BadValue{"NoWindowFontHeight", "Form1", "Font.Height", "0",
+                 "Error reading Form1.Font.Height (line 8): Invalid property value 0: a font height must not be 0"},
+        BadValue{"NoTextBoxFontHeight", "RichEdit1", "Font.Height", "0",
+                 "Error reading RichEdit1.Font.Height (line 33): Invalid property value 0: a font height must not be "
+                 "0"},
+        BadValue{"NoGridTitleFontHeight", "DBGrid1", "TitleFont.Height", "0",
+                 "Error reading DBGrid1.TitleFont.Height (line 22): Invalid property value 0: a font height must not "
+                 "be 0"}),
+    [](const testing::TestParamInfo<BadValue>& info) { return std::string(info.param.name); });
+
 using Clicks = FormTest;
 
 TEST_F(Clicks, EachButton1ClickAddsOneTestHelloRowAndLeavesTheTextBoxAlone)
@@ -287,6 +330,26 @@ TEST_F(Destruction, ControlsGoFirstAndAPendingRecordIsNotWritten)
     EXPECT_EQ(whenControlsGo, std::vector<int>(4, withTheStoreOpen));
     EXPECT_LT(openDescriptorsOn(db->dataSource()), withTheStoreOpen);  // the connection is closed now
     EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")}}));
+}
+
+// The order, seen as it happens: when the table closes, the connection is
+// still open; when the connection closes, the table is already gone.
+TEST_F(Destruction, TheTableClosesWhileTheConnectionIsStillOpen)
+{
+    createMessages({{Cell("a"), Cell("first")}});
+    ui::TForm1& form = createForm();
+    std::vector<std::string> closed;
+    form.ADOTable1->AfterClose = [&](core::TComponent*) {
+        const auto* connection = dynamic_cast<const store::TADOConnection*>(form.FindComponent("ADOConnection1"));
+        closed.push_back(std::string("ADOTable1, connection ") +
+                         (connection != nullptr && connection->Connected() ? "open" : "closed"));
+    };
+    form.ADOConnection1->AfterDisconnect = [&](core::TComponent*) {
+        closed.push_back(std::string("ADOConnection1, table ") +
+                         (form.FindComponent("ADOTable1") != nullptr ? "still there" : "gone"));
+    };
+    this->form.reset();
+    EXPECT_EQ(closed, (std::vector<std::string>{"ADOTable1, connection open", "ADOConnection1, table gone"}));
 }
 
 }  // namespace

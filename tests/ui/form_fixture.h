@@ -1,5 +1,6 @@
 // TForm1 read from the stored design, filled in for a fresh SQLite file, with
-// a handler that records the errors the application would report.
+// a handler that records the errors the application would report; and the
+// window's controls as the tests reach them.
 #pragma once
 
 #include "core/exception_handler.h"
@@ -8,6 +9,9 @@
 #include "ui/form1.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTextEdit>
 
 #include <memory>
 #include <string>
@@ -30,6 +34,17 @@ public:
 
     std::vector<std::string> messages;
 };
+
+inline QTextEdit* textBox(const ui::TForm1& form)
+{
+    return qobject_cast<QTextEdit*>(form.RichEdit1->widget());
+}
+
+// A real click on a control, in its middle.
+inline void click(const ui::TControl* control)
+{
+    QTest::mouseClick(control->widget(), Qt::LeftButton);
+}
 
 class FormTest : public testing::Test {
 protected:

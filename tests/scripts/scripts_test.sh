@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The test and bench scripts' own failures: no free X display number, an X
+# server that never answers or ends at once, and a C++ file that is not
+# clang-format clean. Each must stop the script with a clear message.
+#
+# usage: scripts_test.sh <repository root>
+set -uo pipefail
+root=$1
+work=$(mktemp -d /tmp/multiplayer-scripts-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# expect NAME STATUS TEXT COMMAND...: COMMAND must end with STATUS and say TEXT.
+expect() {
+  local name=$1 status=$2 text=$3
+  shift 3
+  local output got
+  output=$("$@" 2>&1)
+  got=$?
+  if [ "$got" -ne "$status" ] || [[ "$output" != *"$text"* ]]; then
+    echo "FAILED $name: status $got (expected $status), output:"$'\n'"$output"$'\n'"(expected to contain: $text)"
+    failures=$((failures + 1))
+  else
+    echo "ok $name"
+  fi
+}
+
+# Starts an X server the way scripts/test does, in a fresh shell, with a
+# tool folder first on PATH.
+start_x() {
+  local tools=$1
+  shift
+  env "$@" PATH="$tools:$PATH" bash -euo pipefail -c '
+    source "$1/scripts/lib/servers.sh"
+    trap "servers_stop \"$2\"" EXIT
+    servers_start_x "$2"
+    echo "started on $DISPLAY"' start_x "$root" "$work"
+}
+
+# Every number of the range is taken, by a lock file or by a socket.
+locks="$work/locks"
+mkdir -p "$locks/.X11-unix"
+touch "$locks/.X5-lock" "$locks/.X6-lock" "$locks/.X11-unix/X7"
+mkdir -p "$work/none"
+expect NoFreeDisplayNumber 1 "No free X display number in 5 7" \
+  start_x "$work/none" SERVERS_X_DISPLAYS="5 7" SERVERS_X_LOCK_DIR="$locks"
+
+# An X server that starts and never answers, and one that ends at once.
+mkdir -p "$work/silent" "$work/ending"
+printf '#!/bin/sh\necho $$ >"%s"\necho "listening, they say" >&2\nexec sleep 600\n' "$work/silent.pid" \
+  >"$work/silent/Xvfb"
+printf '#!/bin/sh\nexit 1\n' >"$work/silent/xdpyinfo"
+printf '#!/bin/sh\necho "Fatal server error: Server is already active for display" >&2\nexit 1\n' \
+  >"$work/ending/Xvfb"
+cp "$work/silent/xdpyinfo" "$work/ending/xdpyinfo"
+chmod +x "$work"/silent/* "$work"/ending/*
+expect XServerNeverAnswers 1 "did not answer within 1s:"$'\n'"listening, they say" \
+  start_x "$work/silent" SERVERS_X_DISPLAYS="5 7" SERVERS_X_LOCK_DIR="$work/none" SERVERS_X_WAIT=1
+expect XServerEndsAtStart 1 "ended at start:"$'\n'"Fatal server error" \
+  start_x "$work/ending" SERVERS_X_DISPLAYS="5 7" SERVERS_X_LOCK_DIR="$work/none"
+# The silent server was stopped with the script (given a moment to go).
+alive() { [ -e "/proc/$1" ] && ! grep -q '^[^)]*) Z' "/proc/$1/stat" 2>/dev/null; }
+silent=$(cat "$work/silent.pid")
+for _ in $(seq 20); do alive "$silent" || break; sleep 0.1; done
+if alive "$silent"; then
+  kill "$silent"
+  echo "FAILED XServerNeverAnswers: the silent server was left running"
+  failures=$((failures + 1))
+fi
+
+# A tree with one file clang-format would change.
+repo="$work/repo"
+mkdir -p "$repo"
+cp "$root/.clang-format" "$repo/"
+printf 'int f()\n{\n    return 1;\n}\n' >"$repo/clean.cpp"
+git -C "$repo" init -q
+git -C "$repo" add .
+check_format() { bash -c 'source "$1/scripts/lib/format.sh"; format_check "$2"' check_format "$root" "$repo"; }
+expect FormattedTreePasses 0 "" check_format
+printf 'int  g( ) {return 2 ;}\n' >"$repo/messy.h"
+git -C "$repo" add messy.h
+expect UnformattedFileFails 1 "messy.h" check_format
+
+[ "$failures" -eq 0 ]
