@@ -22,6 +22,7 @@ endif()
 string(REPLACE "\\" "\\e" MAN_DATA_SOURCE "${MAN_DATA_SOURCE}")
 string(REPLACE "-" "\\-" MAN_DATA_SOURCE "${MAN_DATA_SOURCE}")
 string(REPLACE "-" "\\-" MAN_PROVIDER "${STORE_PROVIDER}")
+string(REPLACE "-" "\\-" MAN_MODULE "${CMAKE_INSTALL_FULL_LIBDIR}/multiplayer/libmultiplayer_postgres.so")
 set(MAN_CONNECTION_TIMEOUT "${STORE_CONNECTION_TIMEOUT}")
 set(MAN_COMMAND_TIMEOUT "${STORE_COMMAND_TIMEOUT}")
 # Dates honour SOURCE_DATE_EPOCH, so that a rebuild is the same package.
@@ -68,14 +69,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${MULTIPLAYER_PACKAGE_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # multiplayer_<version>-<release>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt finds the X server through a plugin, which no library links to.
-set(depends "qt6-qpa-plugins")
-# The program opens libpq when it first talks to a server, so no library
-# links to that either.
-if(STORE_PROVIDER STREQUAL "PostgreSQL")
-  string(APPEND depends ", libpq5")
-endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
+# Qt finds the X server through a plugin, which no library links to. libpq
+# comes in through the PostgreSQL module's own link, in a build for a server.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

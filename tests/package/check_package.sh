@@ -39,6 +39,20 @@ man)
   source=$(sed -n 's/^STORE_DATA_SOURCE:STRING=//p' "$build/CMakeCache.txt")
   MANWIDTH=200 man -l "$page" 2>/dev/null | grep -qF -- "$source" || { echo "the page does not name $source"; exit 1; }
   ;;
+engine)
+  # The PostgreSQL module, and libpq with it, only in a build for a server.
+  provider=$(sed -n 's/^STORE_PROVIDER:STRING=//p' "$build/CMakeCache.txt")
+  modules=$(find "$root" -name 'libmultiplayer_postgres.so' -printf '%P\n')
+  depends=$(dpkg-deb -f "$deb" Depends)
+  if [ "${provider,,}" = postgresql ]; then
+    [ "$modules" = "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/multiplayer/libmultiplayer_postgres.so" ] ||
+      { echo "the module is not where the program looks for it: ${modules:-nowhere}"; exit 1; }
+    [[ "$depends" == *libpq5* ]] || { echo "the package does not depend on libpq5: $depends"; exit 1; }
+  else
+    [ -z "$modules" ] || { echo "a build for $provider carries the PostgreSQL module: $modules"; exit 1; }
+    [[ "$depends" != *libpq* ]] || { echo "a build for $provider depends on libpq: $depends"; exit 1; }
+  fi
+  ;;
 *)
   echo "unknown check $check"; exit 2 ;;
 esac

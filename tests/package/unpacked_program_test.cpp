@@ -4,7 +4,9 @@
 #include "tests/e2e/core_fixture.h"
 #include "tests/support/postgres_test_database.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -37,6 +39,21 @@ std::unique_ptr<testing_support::TestDatabase> makePackageDatabase(const std::st
     return db;
 }
 
+// The files of engine modules the process has loaded, from its memory map.
+std::vector<std::string> loadedModules(pid_t pid)
+{
+    std::vector<std::string> modules;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t path = line.find('/');
+        if (path != std::string::npos && line.find("libmultiplayer_postgres", path) != std::string::npos &&
+            std::find(modules.begin(), modules.end(), line.substr(path)) == modules.end())
+            modules.push_back(line.substr(path));
+    }
+    return modules;
+}
+
 // The engine is the parameter, so that each package's case has a name of its own.
 class UnpackedPackage : public ProgramTest, public testing::WithParamInterface<std::string> {};
 
@@ -50,6 +67,17 @@ TEST_P(UnpackedPackage, ShowsTheFirstMessageAndEndsWithExitCodeZeroWhenClosed)
     const std::optional<WindowId> form = program.waitForForm();
     ASSERT_TRUE(form) << "no Form1 window appeared";
     EXPECT_EQ(program.textBoxText(*form), "Lunch at noon?");
+
+    // A server's engine comes from the package, beside the program it
+    // installs, not from the build tree or another installation.
+    const std::vector<std::string> modules = loadedModules(program.process().pid());
+    if (GetParam() == "postgres") {
+        const std::string prefix = std::filesystem::path(MULTIPLAYER_PACKAGE_PROGRAM).parent_path().parent_path();
+        ASSERT_EQ(modules.size(), 1u) << testing::PrintToString(modules);
+        EXPECT_EQ(modules[0].rfind(prefix + "/", 0), 0u) << modules[0] << " is not below " << prefix;
+    } else {
+        EXPECT_TRUE(modules.empty()) << testing::PrintToString(modules);
+    }
     EXPECT_EQ(program.close(*form), 0);
 }
 
