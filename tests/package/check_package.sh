@@ -30,6 +30,12 @@ appstream)
   # it launches and the binary it provides.
   appstreamcli validate --no-net --pedantic "$root"/usr/share/metainfo/*.metainfo.xml
   appstreamcli validate-tree --no-net "$root"
+  # Software centres show the newest release listed: it must be this one.
+  version=$(dpkg-deb -f "$deb" Version)
+  version=${version%-*}
+  newest=$(grep -o '<release version="[^"]*"' "$root"/usr/share/metainfo/*.metainfo.xml | head -n 1)
+  [ "$newest" = "<release version=\"$version\"" ] ||
+    { echo "the metainfo's newest release is ${newest:-missing}, not $version"; exit 1; }
   ;;
 man)
   page="$root/usr/share/man/man1/multiplayer.1.gz"
