@@ -14,7 +14,7 @@ set(sources
   "postgresql://dbserver/multiplayer?user=alice&password=${secret}")
 foreach(source IN LISTS sources)
   execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" -G Ninja
-                          -DMULTIPLAYER_TESTS=OFF -DBUILD_TESTING=OFF
+                          -DBUILD_TESTING=OFF
                           -DSTORE_PROVIDER=PostgreSQL "-DSTORE_DATA_SOURCE=${source}"
                   RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
   if(failed)
