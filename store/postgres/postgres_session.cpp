@@ -47,27 +47,33 @@ std::vector<ResultHandle> pipelineResults(PGconn* conn, std::size_t statements)
 
 // What each transaction sets for itself, as its first statement. Every wait
 // for another copy's lock ends after the command timeout with the server's
-// own error; any other statement may take twice that. The program never
-// idles inside a transaction, so one left open by a copy that vanished is
-// ended by the server after the same time, which also bounds how long an add
-// whose commit went unanswered stays unknown. Scans start at the table's
-// first block, and no parallel workers deliver rows in their own order, so
-// that the first row read is the first row stored, whatever other sessions
-// are scanning.
-Statement transactionSettings(int commandTimeoutSeconds)
+// own error; any other statement may take twice that. Reads scan from the
+// table's first block, and no parallel workers deliver rows in their own
+// order, so that the first row read is the first row stored, whatever other
+// sessions are scanning. The program never idles inside a transaction that
+// writes, so one left open by a copy that vanished is ended by the server
+// after the command timeout, which also bounds how long an add whose commit
+// went unanswered stays unknown; such a transaction also learns what
+// identifies it (Session::begin).
+constexpr const char* kReadSettings =
+    "SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, true),"
+    " set_config('synchronize_seqscans', 'off', true), set_config('max_parallel_workers_per_gather', '0', true)";
+constexpr const char* kWriteSettings =
+    "SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, true),"
+    " set_config('idle_in_transaction_session_timeout', $1, true),"
+    " txid_current(), substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8),"
+    " extract(epoch FROM pg_postmaster_start_time()), extract(epoch FROM clock_timestamp())";
+constexpr int kFirstIdentityColumn = 3;
+
+std::string milliseconds(long long seconds)
 {
-    auto milliseconds = [](long long seconds) { return std::to_string(std::clamp(seconds * 1000, 0LL, 2147483647LL)); };
-    return {
-        "SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, true),"
-        " set_config('idle_in_transaction_session_timeout', $1, true),"
-        " set_config('synchronize_seqscans', 'off', true),"
-        " set_config('max_parallel_workers_per_gather', '0', true)",
-        {milliseconds(commandTimeoutSeconds), milliseconds(2LL * commandTimeoutSeconds)}};
+    return std::to_string(std::clamp(seconds * 1000, 0LL, 2147483647LL));
 }
 
 }  // namespace
 
-Session::Session(const ConnectionSettings& settings) : m_settings(transactionSettings(settings.commandTimeoutSeconds))
+Session::Session(const ConnectionSettings& settings)
+    : m_timeouts{milliseconds(settings.commandTimeoutSeconds), milliseconds(2LL * settings.commandTimeoutSeconds)}
 {
     ConnectParameters parameters = connectParameters(settings);
     std::vector<const char*> keywords = parameterValues(parameters.keywords);
@@ -102,7 +108,9 @@ PGconn* Session::live()
 
 std::vector<ResultHandle> Session::run(std::vector<Statement> statements)
 {
-    return pipeline(false, std::move(statements));
+    std::vector<ResultHandle> results = pipeline(false, std::move(statements));
+    results.erase(results.begin());
+    return results;
 }
 
 ResultHandle Session::exec(const std::string& sql, const std::vector<std::string>& parameters)
@@ -110,22 +118,27 @@ ResultHandle Session::exec(const std::string& sql, const std::vector<std::string
     return std::move(run({{sql, parameters}}).front());
 }
 
-std::vector<ResultHandle> Session::begin(std::vector<Statement> statements)
+std::vector<ResultHandle> Session::begin(std::vector<Statement> statements, TransactionIdentity& identity)
 {
-    return pipeline(true, std::move(statements));
+    std::vector<ResultHandle> results = pipeline(true, std::move(statements));
+    const PGresult* settings = results.front().get();
+    auto field = [&](int column) { return textValue(settings, 0, kFirstIdentityColumn + column).value_or(""); };
+    identity = {field(0), field(1), field(2), field(3)};
+    results.erase(results.begin());
+    return results;
 }
 
 // The statements go in pipeline mode, up to one sync: without BEGIN they
 // make one implicit transaction, which ends at the sync; with it the
 // transaction stays open. Either way the settings come first and end with it.
+// Returns the settings' result, then the statements'.
 std::vector<ResultHandle> Session::pipeline(bool open, std::vector<Statement> statements)
 {
     PGconn* conn = live();
     if (open)
         statements.insert(statements.begin(), Statement{"BEGIN", {}});
-    statements.insert(statements.begin() + (open ? 1 : 0), m_settings);
-    const std::size_t ours = open ? 2 : 1;  // the results the caller did not ask for
-
+    statements.insert(statements.begin() + (open ? 1 : 0),
+                      Statement{open ? kWriteSettings : kReadSettings, m_timeouts});
     if (PQenterPipelineMode(conn) != 1)
         raise(conn, nullptr);
     bool sent = true;
@@ -149,7 +162,8 @@ std::vector<ResultHandle> Session::pipeline(bool open, std::vector<Statement> st
             raise(conn, nullptr);
         }
     }
-    results.erase(results.begin(), results.begin() + static_cast<std::ptrdiff_t>(ours));
+    if (open)
+        results.erase(results.begin());  // BEGIN's
     return results;
 }
 

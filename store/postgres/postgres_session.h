@@ -26,6 +26,17 @@ struct Statement {
     std::vector<std::string> parameters;
 };
 
+// What identifies a transaction that writes, and the server that runs it:
+// the transaction's id, the server's timeline (eight hex digits), and when
+// the server started and the transaction began by the server's clock (epoch
+// seconds).
+struct TransactionIdentity {
+    std::string transaction;
+    std::string timeline;
+    std::string serverStarted;
+    std::string began;
+};
+
 class Session {
 public:
     // Connects; raises the server's or libpq's error.
@@ -37,10 +48,10 @@ public:
     ResultHandle exec(const std::string& sql, const std::vector<std::string>& parameters = {});
 
     // Opens a transaction and runs the statements in it, all in one round
-    // trip, and returns their results. The transaction stays open for
-    // commit(); when a statement fails it is rolled back and the first error
-    // is raised.
-    std::vector<ResultHandle> begin(std::vector<Statement> statements);
+    // trip, and returns their results and the transaction's identity. The
+    // transaction stays open for commit(); when a statement fails it is
+    // rolled back and the first error is raised.
+    std::vector<ResultHandle> begin(std::vector<Statement> statements, TransactionIdentity& identity);
     // Commits the transaction begin() opened; raises the server's error.
     void commit();
     // Whether the connection broke: after a failed commit(), that its
@@ -54,7 +65,7 @@ private:
     PGconn* live();
     std::vector<ResultHandle> pipeline(bool open, std::vector<Statement> statements);
 
-    Statement m_settings;  // what each transaction sets first
+    std::vector<std::string> m_timeouts;  // the lock timeout, and the statement timeout, in milliseconds
     ConnectionHandle m_conn;
 };
 

@@ -151,14 +151,14 @@ std::optional<Record> PostgresTable::reread(const Record& current)
     return recordAt(result.get(), 0);
 }
 
-// An add is BEGIN, the INSERT and a query for its transaction's id in one
-// round trip, then COMMIT in a second. The id is known whether or not the
-// INSERT returned its row (a trigger may have skipped it), so when the answer
-// to COMMIT is lost it is noted in the pending record (inDoubt), with what
-// identifies the server and its run. Sending COMMIT only after that answer
-// means an add whose first answer is lost was never committed and can simply
-// be tried again. The next attempt for the same record settles the note
-// first (settleInDoubt).
+// An add is BEGIN, the transaction's settings (which also learn its id and
+// the server's identity) and the INSERT in one round trip, then COMMIT in a
+// second. The id is known whether or not the INSERT returned its row (a
+// trigger may have skipped it), so when the answer to COMMIT is lost it is
+// noted in the pending record (inDoubt), with what identifies the server and
+// its run. Sending COMMIT only after that answer means an add whose first
+// answer is lost was never committed and can simply be tried again. The next
+// attempt for the same record settles the note first (settleInDoubt).
 Record PostgresTable::insert(PendingInsert& row)
 {
     if (row.inDoubt) {
@@ -169,22 +169,18 @@ Record PostgresTable::insert(PendingInsert& row)
     std::vector<std::string> parameters;
     for (const auto& assigned : row.assigned)
         parameters.push_back(assigned.second);
-    std::vector<ResultHandle> results = m_session.begin({
-        {insertStatement(row), std::move(parameters)},
-        // The log's position after the insert is past the insert's record
-        // and before the commit's. A timeline is the first eight hex digits
-        // of a log file's name.
-        {"SELECT txid_current(), substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8),"
-         " extract(epoch FROM pg_postmaster_start_time()), extract(epoch FROM clock_timestamp()),"
-         " pg_current_wal_insert_lsn()",
-         {}},
-    });
+    // The log's position just after the insert is past the insert's record
+    // and before the commit's; a row a trigger skipped has none.
+    TransactionIdentity identity;
+    std::vector<ResultHandle> results = m_session.begin({{insertStatement(row), std::move(parameters)}}, identity);
 
     const PGresult* inserted = results[0].get();
-    Record written = PQntuples(inserted) > 0 ? recordAt(inserted, 0) : assignedRecord(row, {});
-    const PGresult* server = results[1].get();
-    auto field = [&](int column) { return textValue(server, 0, column).value_or(std::string()); };
-    InDoubt attempt{field(0), written.key, field(1), field(2), field(3), field(4)};
+    const bool returned = PQntuples(inserted) > 0;
+    Record written = returned ? recordAt(inserted, 0) : assignedRecord(row, {});
+    const int logColumn = PQnfields(inserted) - 1;
+    InDoubt attempt{identity.transaction, written.key,
+                    identity.timeline,    identity.serverStarted,
+                    identity.began,       returned ? textValue(inserted, 0, logColumn).value_or("") : ""};
     try {
         m_session.commit();
     } catch (const core::EOleException&) {
@@ -218,12 +214,14 @@ std::optional<Record> PostgresTable::settleInDoubt(PendingInsert& row)
         " extract(epoch FROM pg_postmaster_start_time()) = $1::numeric,"
         " extract(epoch FROM pg_postmaster_start_time()) < $2::numeric,"
         " pg_last_wal_replay_lsn() >= $3::pg_lsn",
-        {attempt.serverStarted, attempt.attemptedAt, attempt.logAfterInsert});
+        {attempt.serverStarted, attempt.attemptedAt,
+         attempt.logAfterInsert.empty() ? std::string("0/0") : attempt.logAfterInsert});
     auto field = [&](int column) { return textValue(server.get(), 0, column); };
     const unsigned long timeline = hexNumber(field(0).value_or(""));
     const unsigned long attemptTimeline = hexNumber(attempt.timeline);
     const bool sameRun = timeline == attemptTimeline && field(1) == "t";
-    const bool promotedStandby = timeline == attemptTimeline + 1 && field(2) == "t" && field(3).has_value();
+    const bool promotedStandby =
+        timeline == attemptTimeline + 1 && field(2) == "t" && field(3).has_value() && !attempt.logAfterInsert.empty();
 
     std::optional<std::string> status;
     try {
@@ -286,9 +284,9 @@ const std::string& PostgresTable::insertStatement(const PendingInsert& row)
         std::string sql = columns.empty() ? "INSERT INTO " + m_table + " DEFAULT VALUES"
                                           : "INSERT INTO " + m_table + " (" + joined(names, ", ") + ") VALUES (" +
                                                 joined(placeholders, ", ") + ")";
+        // The row as stored, and the log's position just after it.
         const std::string list = selectList();
-        if (!list.empty())
-            sql += " RETURNING " + list;
+        sql += " RETURNING " + list + (list.empty() ? "" : ", ") + "pg_current_wal_insert_lsn()";
         m_insert = std::move(sql);
         m_insertColumns = std::move(columns);
     }
