@@ -3,6 +3,8 @@
 #include "core/component.h"
 #include "core/exceptions.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -60,6 +62,51 @@ bool hasOption(std::string_view options, std::string_view option)
     return false;
 }
 
+// One line of the mount table, its fields unescaped; false for a line that
+// has too few fields.
+struct Mount {
+    std::string source;
+    std::string target;
+    std::string type;
+    std::string options;
+};
+
+bool readMount(const std::string& line, Mount& mount)
+{
+    std::istringstream fields(line);
+    std::string source, target;
+    if (!(fields >> source >> target >> mount.type))
+        return false;
+    fields >> mount.options;
+    mount.source = unescapeMountField(source);
+    mount.target = unescapeMountField(target);
+    return true;
+}
+
+bool isCifs(const Mount& mount)
+{
+    return mount.type == "cifs" || mount.type == "smb3" || mount.type == "smbfs";
+}
+
+// The database relies on locks that every machine sees; nobrl keeps them on
+// the machine that takes them.
+void refuseLocalLocks(const Mount& mount, const std::string& what)
+{
+    if (hasOption(mount.options, "nobrl"))
+        throw core::EOleException(what + " is mounted at " + mount.target +
+                                  " with the option nobrl, which keeps file locks on this machine only: copies of "
+                                  "the program on other machines would not see them and could damage the database. "
+                                  "Mount the share without nobrl.");
+}
+
+std::string thisMachinesMounts()
+{
+    std::ifstream file("/proc/self/mounts");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 }  // namespace
 
 bool isUncPath(std::string_view path)
@@ -80,15 +127,11 @@ std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable
 
     std::istringstream lines{std::string(mountTable)};
     std::string line;
+    Mount mount;
     while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string source, target, type, options;
-        if (!(fields >> source >> target >> type))
+        if (!readMount(line, mount) || !isCifs(mount))
             continue;
-        fields >> options;
-        if (type != "cifs" && type != "smb3" && type != "smbfs")
-            continue;
-        std::vector<std::string> mounted = splitPath(unescapeMountField(source));
+        std::vector<std::string> mounted = splitPath(mount.source);
         // A mount of //server/share/sub serves paths below sub.
         if (mounted.size() < 2 || mounted.size() > parts.size() - 1)
             continue;
@@ -97,12 +140,8 @@ std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable
             matches = core::sameName(mounted[i], parts[i]);  // server and share names ignore case
         if (!matches)
             continue;
-        std::string path = unescapeMountField(target);
-        if (hasOption(options, "nobrl"))
-            throw core::EOleException(
-                "The network share " + share + " is mounted at " + path +
-                " with the option nobrl, which keeps file locks on this machine only: copies of the program on "
-                "other machines would not see them and could damage the database. Mount the share without nobrl.");
+        refuseLocalLocks(mount, "The network share " + share);
+        std::string path = mount.target;
         for (std::size_t i = mounted.size(); i < parts.size(); ++i)
             path += "/" + parts[i];
         return path;
@@ -113,10 +152,47 @@ std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable
 
 std::string resolveUncPath(std::string_view uncPath)
 {
-    std::ifstream file("/proc/self/mounts");
-    std::stringstream text;
-    text << file.rdbuf();
-    return resolveUncPath(uncPath, text.str());
+    return resolveUncPath(uncPath, thisMachinesMounts());
+}
+
+void checkLocksReachServer(std::string_view path, std::string_view mountTable)
+{
+    const std::vector<std::string> file = splitPath(path);
+    std::istringstream lines{std::string(mountTable)};
+    std::string line;
+    Mount mount, holder;
+    std::size_t deepest = 0;
+    bool found = false;
+    while (std::getline(lines, line)) {
+        if (!readMount(line, mount))
+            continue;
+        const std::vector<std::string> point = splitPath(mount.target);
+        // Whole names only: /mnt/share does not hold /mnt/shared. A later
+        // mount on the same point hides the earlier one.
+        if (point.size() > file.size() || (found && point.size() < deepest) ||
+            !std::equal(point.begin(), point.end(), file.begin()))
+            continue;
+        holder = mount;
+        deepest = point.size();
+        found = true;
+    }
+    if (found && isCifs(holder))
+        refuseLocalLocks(holder, "The database file " + std::string(path) + " lies on the network share " +
+                                     holder.source + ", which");
+}
+
+std::string localDatabasePath(const std::string& dataSource)
+{
+    if (isUncPath(dataSource))
+        return resolveUncPath(dataSource);
+    // Links are followed, as the file system will when the file is opened; a
+    // file that is missing is the engine's error to report.
+    std::error_code failed;
+    std::filesystem::path where = std::filesystem::weakly_canonical(std::filesystem::absolute(dataSource), failed);
+    if (failed)
+        where = std::filesystem::absolute(dataSource, failed);
+    checkLocksReachServer(where.string(), thisMachinesMounts());
+    return dataSource;
 }
 
 }  // namespace store

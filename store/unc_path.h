@@ -20,4 +20,12 @@ std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable
 // The same against this machine's mount table.
 std::string resolveUncPath(std::string_view uncPath);
 
+// Raises the same nobrl error when the absolute `path` lies on a CIFS mount
+// with nobrl: the last-mounted of the longest mount points that hold it.
+void checkLocksReachServer(std::string_view path, std::string_view mountTable);
+
+// Where the database a Data Source names lies on this machine: a UNC path
+// resolved as above, a plain path as it is, after the same nobrl check.
+std::string localDatabasePath(const std::string& dataSource);
+
 }  // namespace store

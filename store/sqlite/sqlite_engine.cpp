@@ -188,8 +188,7 @@ public:
     {
         if (settings.dataSource.empty())
             throw core::EOleException("No database file is named: the connection string has no Data Source");
-        const std::string path =
-            isUncPath(settings.dataSource) ? resolveUncPath(settings.dataSource) : settings.dataSource;
+        const std::string path = localDatabasePath(settings.dataSource);
 
         // Never create the file: a missing shared database is an error, not a
         // new empty one that the other copies would not see.

@@ -107,6 +107,58 @@ TEST_P(UncPath, ResolvesThroughTheMountTable)
 INSTANTIATE_TEST_SUITE_P(Cases, UncPath, testing::ValuesIn(kUncCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A database file named by a plain path: refused only when the mount that
+// holds it is a CIFS share with nobrl.
+struct PlainPathCase {
+    const char* name;
+    const char* path;
+    const char* mountTable;
+    const char* error;  // a part of the error's text, or nullptr when the path is accepted
+};
+
+void PrintTo(const PlainPathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr const char* kNobrlShare = "/dev/vda / ext4 rw 0 0\n//fileserver/share /mnt/share cifs rw,nobrl 0 0\n";
+
+const PlainPathCase kPlainPathCases[] = {
+    {"OnANobrlShare", "/mnt/share/multiplayer.mdb", kNobrlShare,
+     "The database file /mnt/share/multiplayer.mdb lies on the network share //fileserver/share, which is mounted at "
+     "/mnt/share with the option nobrl"},
+    {"DeepInsideANobrlShare", "/mnt/share/games/2024/multiplayer.mdb", kNobrlShare, "Mount the share without nobrl"},
+    {"OnAShareWithServerLocks", "/mnt/share/multiplayer.mdb",
+     "/dev/vda / ext4 rw 0 0\n//fileserver/share /mnt/share cifs rw,vers=3.1.1 0 0\n", nullptr},
+    {"OnALocalDisk", "/home/alice/multiplayer.mdb", kNobrlShare, nullptr},
+    {"ANameThatOnlyBeginsLikeTheMountPoint", "/mnt/shared/multiplayer.mdb", kNobrlShare, nullptr},
+    {"ALocalDiskMountedInsideTheShare", "/mnt/share/local/multiplayer.mdb",
+     "//fileserver/share /mnt/share cifs rw,nobrl 0 0\n/dev/vdb /mnt/share/local ext4 rw 0 0\n", nullptr},
+    {"TheLaterMountOnThePointIsTheOneInUse", "/mnt/share/multiplayer.mdb",
+     "//fileserver/share /mnt/share cifs rw 0 0\n//fileserver/share /mnt/share cifs rw,nobrl 0 0\n", "nobrl"},
+    {"AShareWithLocksOverALocalDisk", "/srv/data/multiplayer.mdb",
+     "/dev/vda /srv ext4 rw 0 0\n//fileserver/share /srv/data cifs rw 0 0\n", nullptr},
+    {"EscapedSpacesInTheMountPoint", "/mnt/team files/multiplayer.mdb",
+     "//fileserver/share /mnt/team\\040files cifs rw,nobrl 0 0\n", "mounted at /mnt/team files"},
+};
+
+class PlainPath : public testing::TestWithParam<PlainPathCase> {};
+
+TEST_P(PlainPath, IsRefusedOnlyOnAShareThatKeepsLocksLocal)
+{
+    const PlainPathCase& c = GetParam();
+    if (c.error == nullptr) {
+        EXPECT_NO_THROW(store::checkLocksReachServer(c.path, c.mountTable));
+    } else {
+        std::string error =
+            testing_support::errorOf<core::EOleException>([&] { store::checkLocksReachServer(c.path, c.mountTable); });
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlainPath, testing::ValuesIn(kPlainPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(UncPathNames, OnlyTwoLeadingBackslashesMakeAUncPath)
 {
     EXPECT_TRUE(store::isUncPath(R"(\\server\share\file)"));
