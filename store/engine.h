@@ -17,21 +17,35 @@ namespace store {
 // other column types arrive as the engine's usual text for them.
 using Value = std::optional<std::string>;
 
-// One row as read from the table. `key` identifies the row to the engine so
-// that it can be read again later; it is empty when the engine has no stable
-// identity for the table's rows (a view, say).
+// What identifies a row to the engine, so that it can be read again later:
+// the values of its key, as text, in the engine's order. Empty when the
+// engine has no stable identity for the table's rows (a view, say).
+struct RowKey {
+    std::vector<std::string> parts;
+
+    bool empty() const { return parts.empty(); }
+    bool operator==(const RowKey&) const = default;
+};
+
+// One row as read from the table.
 struct Record {
-    std::string key;
+    RowKey key;
     std::vector<Value> values;  // one per column, in column order
 };
 
+// An earlier attempt to write a record whose outcome the engine could not
+// learn (the answer to its commit was lost), noted so that the next attempt
+// for the same record can find out instead of writing twice.
+struct InDoubt {
+    std::string transaction;  // the server's id for the attempt's transaction
+    RowKey row;               // the row it wrote, when the insert returned one
+};
+
 // A record that is being added: the values assigned so far, by column index.
-// `inDoubt` belongs to the engine: it notes an earlier attempt whose outcome
-// the engine could not learn (the answer to a commit was lost), so that a
-// second attempt for the same record can find out instead of writing twice.
+// `inDoubt` belongs to the engine.
 struct PendingInsert {
     std::vector<std::pair<std::size_t, std::string>> assigned;
-    std::string inDoubt;
+    std::optional<InDoubt> inDoubt;
 };
 
 // A named table opened through an engine. Between calls it holds no lock,

@@ -2,7 +2,7 @@
 
 #include "core/component.h"
 #include "core/exceptions.h"
-#include "store/postgres/postgres_engine.h"
+#include "store/engine_module.h"
 #include "store/sqlite/sqlite_engine.h"
 
 namespace store {
@@ -16,8 +16,10 @@ std::unique_ptr<Engine> openEngine(const ConnectionSettings& settings)
 {
     if (core::sameName(settings.provider, kJetProvider))
         return sqlite::open(settings);
+    // libpq, and the TLS, Kerberos and LDAP libraries under it, are loaded
+    // only by a program that talks to a server.
     if (core::sameName(settings.provider, kPostgresProvider))
-        return postgres::open(settings);
+        return openModuleEngine("multiplayer_postgres", settings);
     throw core::EOleException("Provider cannot be found. It may not be properly installed.");
 }
 

@@ -46,7 +46,7 @@ void raise(PGconn* conn, const PGresult* result)
     if (message.empty() && conn != nullptr)
         message = libpqText(PQerrorMessage(conn));
     if (code.empty() && conn != nullptr && PQstatus(conn) == CONNECTION_BAD)
-        code = kConnectionFailure;
+        code = sqlstate::kConnectionFailure;
     if (message.empty())
         message = "The database server gave no answer";
     throw core::EOleException(message, code);
@@ -56,7 +56,7 @@ void raiseConnectFailure(PGconn* conn)
 {
     std::string message = conn != nullptr ? libpqText(PQerrorMessage(conn)) : std::string();
     throw core::EOleException(message.empty() ? "Out of memory while connecting to the database server" : message,
-                              "08001");  // sqlclient_unable_to_establish_sqlconnection
+                              sqlstate::kUnableToConnect);
 }
 
 void check(PGconn* conn, const PGresult* result)

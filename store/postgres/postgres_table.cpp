@@ -45,34 +45,10 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return text;
 }
 
-// The results of the statements sent in pipeline mode, one per statement
-// (null where the connection broke before it answered), read to the end of
-// the pipeline, which then ends.
-std::vector<ResultHandle> pipelineResults(PGconn* conn, std::size_t statements)
-{
-    std::vector<ResultHandle> results(statements);
-    for (std::size_t i = 0; i < statements && PQstatus(conn) != CONNECTION_BAD; ++i) {
-        results[i].reset(PQgetResult(conn));
-        if (!results[i])
-            break;
-        // Each statement's results end with a null.
-        while (PQstatus(conn) != CONNECTION_BAD) {
-            ResultHandle more(PQgetResult(conn));
-            if (!more)
-                break;
-        }
-    }
-    if (PQstatus(conn) != CONNECTION_BAD)
-        ResultHandle sync(PQgetResult(conn));
-    PQexitPipelineMode(conn);
-    return results;
-}
-
 }  // namespace
 
 PostgresTable::PostgresTable(Session& session, const std::string& name) : m_session(session)
 {
-    m_session.live();
     find(name);
 
     std::string select = "SELECT " + selectList() + " FROM " + m_table;
@@ -91,7 +67,7 @@ void PostgresTable::find(const std::string& name)
     ResultHandle found = m_session.exec(kFindTable, {name, folded(name)});
     int rows = PQntuples(found.get());
     if (rows == 0)
-        throw core::EOleException("relation \"" + name + "\" does not exist", "42P01");
+        throw core::EOleException("relation \"" + name + "\" does not exist", sqlstate::kUndefinedTable);
 
     m_table = quoteIdentifier(PQgetvalue(found.get(), 0, 0)) + "." + quoteIdentifier(PQgetvalue(found.get(), 0, 1));
     const char kind = *PQgetvalue(found.get(), 0, 2);
@@ -131,50 +107,20 @@ std::string PostgresTable::selectList() const
 
 Record PostgresTable::recordAt(const PGresult* result, int row) const
 {
-    // The key's parts come first. One part is the key as it is; several are
-    // each written with their length ahead of them.
+    // The key's parts come first.
     Record record;
     const int parts = static_cast<int>(m_key.size());
-    for (int i = 0; i < parts; ++i) {
-        std::string part = textValue(result, row, i).value_or(std::string());
-        record.key += parts == 1 ? part : std::to_string(part.size()) + ":" + part;
-    }
+    for (int i = 0; i < parts; ++i)
+        record.key.parts.push_back(textValue(result, row, i).value_or(std::string()));
     record.values.reserve(m_columns.size());
     for (std::size_t i = 0; i < m_columns.size(); ++i)
         record.values.push_back(textValue(result, row, parts + static_cast<int>(i)));
     return record;
 }
 
-std::optional<std::vector<std::string>> PostgresTable::keyParts(const std::string& key) const
-{
-    if (m_key.size() == 1)
-        return std::vector<std::string>{key};
-    std::vector<std::string> parts;
-    std::size_t at = 0;
-    while (at < key.size()) {
-        std::size_t colon = key.find(':', at);
-        if (colon == std::string::npos)
-            return std::nullopt;
-        std::size_t length = 0;
-        try {
-            length = std::stoul(key.substr(at, colon - at));
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        if (length > key.size() - colon - 1)
-            return std::nullopt;
-        parts.push_back(key.substr(colon + 1, length));
-        at = colon + 1 + length;
-    }
-    if (parts.size() != m_key.size())
-        return std::nullopt;
-    return parts;
-}
-
 std::optional<Record> PostgresTable::first()
 {
-    m_session.live();
-    ResultHandle result = m_session.execPrepared(m_first, {});
+    ResultHandle result = m_session.exec(m_first);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     return recordAt(result.get(), 0);
@@ -182,115 +128,80 @@ std::optional<Record> PostgresTable::first()
 
 std::optional<Record> PostgresTable::reread(const Record& current)
 {
-    if (m_key.empty() || current.key.empty())
+    if (m_key.empty() || current.key.parts.size() != m_key.size())
         return std::nullopt;
-    std::optional<std::vector<std::string>> parts = keyParts(current.key);
-    if (!parts)
-        return std::nullopt;
-    m_session.live();
-    ResultHandle result = m_session.execPrepared(m_byKey, *parts);
+    ResultHandle result = m_session.exec(m_byKey, current.key.parts);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     return recordAt(result.get(), 0);
 }
 
-// An add is BEGIN and the INSERT in one round trip, then COMMIT in a second.
-// The INSERT returns the row and its transaction's id, so when the answer to
-// COMMIT is lost the id is known, and it is noted in the pending record
-// (inDoubt). Sending COMMIT only after that answer means an add whose first
-// answer is lost was never committed and can simply be tried again. The next
-// attempt for the same record asks the server how that transaction ended:
-// committed, and the row is taken as written; aborted (or too old to be
-// known), and the row is written now; still running, and the attempt fails,
-// keeping the note for the one after (the server ends a transaction left
-// idle after the command timeout).
+// An add is BEGIN, the INSERT and a query for its transaction's id in one
+// round trip, then COMMIT in a second. The id is known whether or not the
+// INSERT returned its row (a trigger may have skipped it), so when the answer
+// to COMMIT is lost it is noted in the pending record (inDoubt). Sending
+// COMMIT only after that answer means an add whose first answer is lost was
+// never committed and can simply be tried again. The next attempt for the
+// same record asks the server how that transaction ended: committed, and the
+// row is taken as written; aborted (or too old to be known), and the row is
+// written now; still running, and the attempt fails, keeping the note for the
+// one after (the server ends a transaction left idle after the command
+// timeout).
 Record PostgresTable::insert(PendingInsert& row)
 {
-    PGconn* conn = m_session.live();
-    if (!row.inDoubt.empty()) {
+    if (row.inDoubt) {
         if (std::optional<Record> written = settleInDoubt(row))
             return *written;
     }
 
-    PreparedStatement& statement = insertStatement(row);
     std::vector<std::string> parameters;
     for (const auto& assigned : row.assigned)
         parameters.push_back(assigned.second);
-    std::vector<const char*> values = parameterValues(parameters);
+    std::vector<Step> steps;
+    steps.push_back({&insertStatement(row), {}, std::move(parameters)});
+    steps.push_back({nullptr, "SELECT txid_current()", {}});
+    std::vector<ResultHandle> results = m_session.begin(std::move(steps));
 
-    if (PQenterPipelineMode(conn) != 1)
-        raise(conn, nullptr);
-    if (PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1)
-        PQsendQueryPrepared(conn, statement.name().c_str(), statement.parameters(), values.data(), nullptr, nullptr, 0);
-    PQpipelineSync(conn);
-    std::vector<ResultHandle> results = pipelineResults(conn, 2);
-
-    const PGresult* inserted = results[1].get();
-    if (!results[0] || PQresultStatus(results[0].get()) != PGRES_COMMAND_OK || inserted == nullptr ||
-        PQresultStatus(inserted) != PGRES_TUPLES_OK) {
-        // The first error is the one to report; statements after it were skipped.
-        const PGresult* failed = nullptr;
-        for (const ResultHandle& result : results) {
-            if (result && PQresultStatus(result.get()) != PGRES_COMMAND_OK &&
-                PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-                failed = result.get();
-                break;
-            }
-        }
-        if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
-            ResultHandle rollback(PQexec(conn, "ROLLBACK"));
-        raise(conn, failed);
+    const PGresult* inserted = results[0].get();
+    Record written = PQntuples(inserted) > 0 ? recordAt(inserted, 0) : assignedRecord(row, {});
+    InDoubt attempt{textValue(results[1].get(), 0, 0).value_or(std::string()), written.key};
+    try {
+        m_session.commit();
+    } catch (const core::EOleException&) {
+        if (m_session.lost())
+            row.inDoubt = std::move(attempt);
+        throw;
     }
-
-    const int parts = static_cast<int>(m_key.size());
-    const bool returned = PQntuples(inserted) > 0;
-    Record written = returned ? recordAt(inserted, 0) : assignedRecord(row, {});
-    const std::string transaction =
-        returned ? textValue(inserted, 0, parts + static_cast<int>(m_columns.size())).value_or(std::string()) : "";
-
-    ResultHandle commit(PQexec(conn, "COMMIT"));
-    if (commit && PQresultStatus(commit.get()) == PGRES_COMMAND_OK) {
-        if (std::string(PQcmdStatus(commit.get())) != "COMMIT")
-            throw core::EOleException("The database server rolled the new record back");
-        return written;
-    }
-    if (PQstatus(conn) == CONNECTION_BAD && !transaction.empty())
-        row.inDoubt = transaction + (written.key.empty() ? "" : " " + written.key);
-    raise(conn, commit.get());
+    return written;
 }
 
 std::optional<Record> PostgresTable::settleInDoubt(PendingInsert& row)
 {
-    const std::size_t space = row.inDoubt.find(' ');
-    const std::string transaction = row.inDoubt.substr(0, space);
-    const std::string key = space == std::string::npos ? std::string() : row.inDoubt.substr(space + 1);
-
+    const InDoubt attempt = *row.inDoubt;
     std::optional<std::string> status;
     try {
-        ResultHandle result = m_session.exec("SELECT txid_status($1::bigint)", {transaction});
+        ResultHandle result = m_session.exec("SELECT txid_status($1::bigint)", {attempt.transaction});
         status = textValue(result.get(), 0, 0);
     } catch (const core::EOleException& error) {
         // An id the server has not reached yet belongs to another server
         // (the database was replaced): nothing of it was written here.
-        if (error.code() != "22023")
+        if (error.code() != sqlstate::kInvalidParameterValue)
             throw;
     }
     if (status == "in progress") {
         throw core::EOleException(
             "The database server has not yet finished an earlier attempt to add this record. Try again in a moment.",
-            "40003");
+            sqlstate::kCompletionUnknown);
     }
-    row.inDoubt.clear();
+    row.inDoubt.reset();
     if (status != "committed")
         return std::nullopt;
-    if (!key.empty()) {
-        if (std::optional<Record> stored = reread(Record{key, {}}))
-            return stored;
-    }
-    return assignedRecord(row, key);
+    if (std::optional<Record> stored = reread(Record{attempt.row, {}}))
+        return stored;
+    return assignedRecord(row, attempt.row);
 }
 
-Record PostgresTable::assignedRecord(const PendingInsert& row, std::string key) const
+Record PostgresTable::assignedRecord(const PendingInsert& row, RowKey key) const
 {
     Record record{std::move(key), std::vector<Value>(m_columns.size())};
     for (const auto& [column, value] : row.assigned)
@@ -314,12 +225,12 @@ PreparedStatement& PostgresTable::insertStatement(const PendingInsert& row)
         std::string sql = columns.empty() ? "INSERT INTO " + m_table + " DEFAULT VALUES"
                                           : "INSERT INTO " + m_table + " (" + joined(names, ", ") + ") VALUES (" +
                                                 joined(placeholders, ", ") + ")";
-        std::string list = selectList();
-        sql += " RETURNING " + list + (list.empty() ? "" : ", ") + "txid_current()";
+        const std::string list = selectList();
+        if (!list.empty())
+            sql += " RETURNING " + list;
         m_insert = PreparedStatement(m_session.statementName(), sql, static_cast<int>(columns.size()));
         m_insertColumns = std::move(columns);
     }
-    m_session.prepare(m_insert);
     return m_insert;
 }
 

@@ -33,8 +33,7 @@ private:
     void find(const std::string& name);
     std::string selectList() const;
     Record recordAt(const PGresult* result, int row) const;
-    std::optional<std::vector<std::string>> keyParts(const std::string& key) const;
-    Record assignedRecord(const PendingInsert& row, std::string key) const;
+    Record assignedRecord(const PendingInsert& row, RowKey key) const;
     std::optional<Record> settleInDoubt(PendingInsert& row);
     PreparedStatement& insertStatement(const PendingInsert& row);
 

@@ -43,7 +43,7 @@ public:
         if (!m_byKey || current.key.empty())
             return std::nullopt;
         ResetOnExit reset(m_byKey.get());
-        check(m_db, sqlite3_bind_int64(m_byKey.get(), 1, std::stoll(current.key)));
+        check(m_db, sqlite3_bind_int64(m_byKey.get(), 1, std::stoll(current.key.parts.at(0))));
         return readOne(m_byKey.get());
     }
 
@@ -63,12 +63,14 @@ public:
             // the record, still pending, would be written again by the next add.
             int rc = sqlite3_step(stmt);
             check(m_db, rc);
-            // No row comes back when a trigger had the insert skipped.
-            Record written = rc == SQLITE_ROW ? recordAt(stmt) : assignedRecord(row);
+            if (rc == SQLITE_DONE)
+                return assignedRecord(row);  // a trigger had the insert skipped
+            Record written = recordAt(stmt);
             // The row is committed when the statement finishes; if that fails,
-            // nothing was written.
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            }
+            // nothing was written. Stepping a finished statement would run it
+            // again, so only a statement still returning rows is stepped.
+            while (rc == SQLITE_ROW)
+                rc = sqlite3_step(stmt);
             check(m_db, rc);
             return written;
         }
@@ -127,7 +129,7 @@ private:
         Record record;
         int offset = 0;
         if (!m_key.empty()) {
-            record.key = std::to_string(sqlite3_column_int64(stmt, 0));
+            record.key.parts.push_back(std::to_string(sqlite3_column_int64(stmt, 0)));
             offset = 1;
         }
         record.values.reserve(m_columns.size());
@@ -194,11 +196,9 @@ public:
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         m_db.reset(raw);
-        if (rc != SQLITE_OK) {
-            std::string message = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-            throw core::EOleException(message + ": " + path, "SQLITE_" + std::to_string(rc));
-        }
-        sqlite3_extended_result_codes(m_db.get(), 1);
+        if (m_db)
+            sqlite3_extended_result_codes(m_db.get(), 1);
+        check(m_db.get(), rc, path);
         // SQLite would read a double-quoted name that matches no column as a
         // string: after another copy dropped or renamed a column, its name
         // would be shown as its value instead of an error being raised.

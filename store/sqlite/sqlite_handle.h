@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace store::sqlite {
 
@@ -21,8 +22,9 @@ struct FinalizeStatement {
 };
 using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
-// Raises core::EOleException with SQLite's own text when rc is an error.
-void check(sqlite3* db, int rc);
+// Raises core::EOleException with SQLite's own text and extended result code
+// when rc is an error; `subject`, when given, is named after the text.
+void check(sqlite3* db, int rc, std::string_view subject = {});
 
 // Prepares one statement; raises SQLite's error.
 StatementHandle prepare(sqlite3* db, const std::string& sql);

@@ -348,6 +348,27 @@ TEST_P(PostgresStore, AnAddWhoseCommitWasAnsweredIntoTheVoidIsNotWrittenTwice)
     EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Second")}}));
 }
 
+// The insert returned no row (a trigger skipped it), and the answer to its
+// COMMIT was lost: settling still finds the transaction, and the trigger
+// does not run again.
+TEST_P(PostgresStore, ASkippedAddWhoseCommitWasAnsweredIntoTheVoidIsNotTriedAgain)
+{
+    db->createMessages();
+    skipTheFirstInsert();
+    PostgresRelay relay(server().serverHost(), server().serverPort());
+    openAt(server().dataSourceAt("127.0.0.1", relay.port()));
+
+    relay.arm(PostgresRelay::Fault::LoseCommitAnswer);
+    EXPECT_EQ(serverErrorOf([&] { add(); }).code(), "08006");
+    EXPECT_EQ(relay.faultsMet(), 1);
+    EXPECT_EQ(table->State(), TDataSetState::dsInsert);
+
+    table->Refresh();
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(insertsAttempted(), "1");
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_P(PostgresStore, AnAddWhoseCommitNeverArrivedIsWrittenOnceItsTransactionHasEnded)
 {
     db->createMessages();

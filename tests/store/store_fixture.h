@@ -47,6 +47,28 @@ protected:
 
     std::vector<Row> messages() { return db->rows("Messages", {"Username", "Message"}); }
 
+    // A trigger on "Messages" that counts the inserts it sees in the table
+    // "attempts" and has the first one skipped, but lets later ones through:
+    // an add that runs its INSERT twice writes a row nobody reported.
+    void skipTheFirstInsert()
+    {
+        db->exec("CREATE TABLE attempts (n integer)");
+        db->exec("INSERT INTO attempts VALUES (0)");
+        if (db->engine() == "sqlite") {
+            db->exec(
+                "CREATE TRIGGER skip_first BEFORE INSERT ON \"Messages\" BEGIN UPDATE attempts SET n = n + 1;"
+                " SELECT RAISE(IGNORE) WHERE (SELECT n FROM attempts) = 1; END");
+        } else {
+            db->exec(
+                "CREATE FUNCTION skip_first() RETURNS trigger LANGUAGE plpgsql AS $$ DECLARE seen integer;"
+                " BEGIN UPDATE attempts SET n = n + 1 RETURNING n INTO seen;"
+                " IF seen = 1 THEN RETURN NULL; END IF; RETURN NEW; END $$");
+            db->exec(
+                "CREATE TRIGGER skip_first BEFORE INSERT ON \"Messages\" FOR EACH ROW EXECUTE FUNCTION skip_first()");
+        }
+    }
+    std::string insertsAttempted() { return db->query("SELECT n FROM attempts").at(0).at(0).value_or(""); }
+
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<core::TComponent> owner;
     store::TADOConnection* connection = nullptr;

@@ -162,6 +162,21 @@ TEST_P(Operations, PostBlockedByAnotherCopysLockFailsThenTheNextAddWritesBoth)
     EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Second")}}));
 }
 
+// The database accepts the add but a trigger has the row skipped: the add
+// returns with the record it was given, and its INSERT ran once.
+TEST_P(Operations, AnInsertThatATriggerSkipsRunsOnce)
+{
+    db->createMessages();
+    db->insertRow("Messages", {"Username", "Message"}, {Cell("a"), Cell("first")});
+    skipTheFirstInsert();
+    open();
+    add("Test", "Skipped");
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(message(), "Skipped");
+    EXPECT_EQ(insertsAttempted(), "1");
+    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("a"), Cell("first")}}));
+}
+
 TEST_P(Operations, PendingRecordIsNotWrittenWhenTheTableCloses)
 {
     db->createMessages();
