@@ -42,6 +42,13 @@ Pooler::~Pooler()
     runCommand({kScript, "stop", m_folder}, 60s);
 }
 
+void Pooler::pointAt(const std::string& serverAddress, int serverPort)
+{
+    CommandResult pointed = runCommand({kScript, "point", m_folder, serverAddress, std::to_string(serverPort)}, 60s);
+    if (!pointed.succeeded())
+        throw std::runtime_error("the test's pgbouncer could not be pointed elsewhere: " + pointed.output);
+}
+
 std::string Pooler::uri(const std::string& database) const
 {
     return "postgresql://postgres@" + m_address + ":" + std::to_string(m_port) + "/" + database;

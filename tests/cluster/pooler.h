@@ -29,6 +29,9 @@ public:
     // A database through the pooler, as the superuser.
     std::string uri(const std::string& database) const;
 
+    // New transactions go to that server from now on; clients stay connected.
+    void pointAt(const std::string& serverAddress, int serverPort);
+
 private:
     testing_support::TempDir m_dir;
     std::string m_folder;

@@ -98,6 +98,7 @@ void PostgresCluster::promoteStandby()
     if (standby.value("SELECT pg_promote(true, 60)") != "t")
         throw std::runtime_error("the standby was not promoted");
     m_promoted = true;
+    m_pooler->pointAt(m_standby->address(), m_standby->port());
 }
 
 }  // namespace cluster

@@ -49,7 +49,8 @@ public:
     void cutStandby() { m_hosts.cut(kStandby); }
     void restoreStandby() { m_hosts.restore(kStandby); }
 
-    // Promotes the standby and waits until it accepts writes.
+    // Promotes the standby, waits until it accepts writes, and points the
+    // pooler at it.
     void promoteStandby();
 
 private:
