@@ -5,6 +5,7 @@
 #include "store/postgres/postgres_handle.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -90,32 +91,43 @@ private:
     std::string m_label;
 };
 
-// The statements the engine sends for one add, sent by libpq alone: BEGIN
-// and the INSERT that returns the row and its transaction in one round
-// trip, then COMMIT in a second. Beside the lone INSERT above, it shows
-// what the engine's way of adding costs on the server; beside ours, what
-// the program adds to it.
+// The statements the engine sends for one add, sent by libpq alone: BEGIN,
+// the transaction's own settings with its id and the server's identity, and
+// the INSERT that returns the row, all unnamed and in one round trip, then
+// COMMIT in a second. Beside the lone INSERT above,
+// it shows what the engine's way of adding costs on the server; beside ours,
+// what the program adds to it.
 class PostgresEngineStatements final : public Adder {
 public:
-    explicit PostgresEngineStatements(const std::string& uri) : m_conn(connect(uri))
-    {
-        ResultHandle prepared(PQprepare(m_conn.get(), "add",
-                                        "INSERT INTO messages (username, message) VALUES ($1, $2) "
-                                        "RETURNING id, username, message, txid_current()",
-                                        2, nullptr));
-        check(m_conn.get(), prepared.get());
-    }
+    explicit PostgresEngineStatements(const std::string& uri) : m_conn(connect(uri)) {}
 
     void add() override
     {
+        static constexpr const char* kSettings[] = {"1000", "2000"};
+        struct Statement {
+            const char* sql;
+            int parameters;
+            const char* const* values;
+        };
+        static constexpr Statement kStatements[] = {
+            {"BEGIN", 0, nullptr},
+            {"SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, true),"
+             " set_config('idle_in_transaction_session_timeout', $1, true),"
+             " txid_current(), substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8),"
+             " extract(epoch FROM pg_postmaster_start_time()), extract(epoch FROM clock_timestamp())",
+             2, kSettings},
+            {"INSERT INTO messages (username, message) VALUES ($1, $2)"
+             " RETURNING id, username, message, pg_current_wal_insert_lsn()",
+             2, kValues},
+        };
         PGconn* c = m_conn.get();
         if (PQenterPipelineMode(c) != 1)
             throw std::runtime_error(PQerrorMessage(c));
-        PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
-        PQsendQueryPrepared(c, "add", 2, kValues, nullptr, nullptr, 0);
+        for (const Statement& statement : kStatements)
+            PQsendQueryParams(c, statement.sql, statement.parameters, nullptr, statement.values, nullptr, nullptr, 0);
         PQpipelineSync(c);
-        // BEGIN's result and the INSERT's, each ended by a null; then the sync.
-        for (int statement = 0; statement < 2; ++statement) {
+        // Each statement's result, ended by a null; then the sync.
+        for (std::size_t statement = 0; statement < std::size(kStatements); ++statement) {
             ResultHandle result(PQgetResult(c));
             check(c, result.get());
             ResultHandle end(PQgetResult(c));

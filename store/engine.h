@@ -39,6 +39,15 @@ struct Record {
 struct InDoubt {
     std::string transaction;  // the server's id for the attempt's transaction
     RowKey row;               // the row it wrote, when the insert returned one
+    // Which server, in which run, took the attempt, in the server's own terms
+    // (for PostgreSQL: its timeline, when it started, when the attempt was
+    // made by its clock, and where its log stood just after the insert), so
+    // that an answer from another server, or the same one restarted, is not
+    // taken for one about the attempt.
+    std::string timeline;
+    std::string serverStarted;
+    std::string attemptedAt;
+    std::string logAfterInsert;
 };
 
 // A record that is being added: the values assigned so far, by column index.

@@ -45,9 +45,35 @@ std::vector<ResultHandle> pipelineResults(PGconn* conn, std::size_t statements)
     return results;
 }
 
+// What each transaction sets for itself, as its first statement. Every wait
+// for another copy's lock ends after the command timeout with the server's
+// own error; any other statement may take twice that. Reads scan from the
+// table's first block, and no parallel workers deliver rows in their own
+// order, so that the first row read is the first row stored, whatever other
+// sessions are scanning. The program never idles inside a transaction that
+// writes, so one left open by a copy that vanished is ended by the server
+// after the command timeout, which also bounds how long an add whose commit
+// went unanswered stays unknown; such a transaction also learns what
+// identifies it (Session::begin).
+constexpr const char* kReadSettings =
+    "SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, true),"
+    " set_config('synchronize_seqscans', 'off', true), set_config('max_parallel_workers_per_gather', '0', true)";
+constexpr const char* kWriteSettings =
+    "SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, true),"
+    " set_config('idle_in_transaction_session_timeout', $1, true),"
+    " txid_current(), substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8),"
+    " extract(epoch FROM pg_postmaster_start_time()), extract(epoch FROM clock_timestamp())";
+constexpr int kFirstIdentityColumn = 3;
+
+std::string milliseconds(long long seconds)
+{
+    return std::to_string(std::clamp(seconds * 1000, 0LL, 2147483647LL));
+}
+
 }  // namespace
 
-Session::Session(const ConnectionSettings& settings) : m_commandTimeoutSeconds(settings.commandTimeoutSeconds)
+Session::Session(const ConnectionSettings& settings)
+    : m_timeouts{milliseconds(settings.commandTimeoutSeconds), milliseconds(2LL * settings.commandTimeoutSeconds)}
 {
     ConnectParameters parameters = connectParameters(settings);
     std::vector<const char*> keywords = parameterValues(parameters.keywords);
@@ -60,32 +86,6 @@ Session::Session(const ConnectionSettings& settings) : m_commandTimeoutSeconds(s
     if (PQstatus(m_conn.get()) != CONNECTION_OK)
         raiseConnectFailure(m_conn.get());
     PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
-    live();
-}
-
-void Session::setUp()
-{
-    // Every wait for another copy's lock ends after the command timeout with
-    // the server's own error; any other statement may take twice that. The
-    // program never idles inside a transaction, so one left open by a copy
-    // that vanished is ended by the server after the same time, which also
-    // bounds how long an add whose commit went unanswered stays unknown.
-    // Scans start at the table's first block, and no parallel workers
-    // deliver rows in their own order, so that the first row read is the
-    // first row stored, whatever other sessions are scanning.
-    auto milliseconds = [](long long seconds) { return std::to_string(std::clamp(seconds * 1000, 0LL, 2147483647LL)); };
-    const std::string bound = milliseconds(m_commandTimeoutSeconds);
-    const std::string twice = milliseconds(2LL * m_commandTimeoutSeconds);
-    PGconn* conn = m_conn.get();
-    const char* values[] = {bound.c_str(), twice.c_str()};
-    ResultHandle result(PQexecParams(conn,
-                                     "SELECT set_config('lock_timeout', $1, false),"
-                                     " set_config('statement_timeout', $2, false),"
-                                     " set_config('idle_in_transaction_session_timeout', $1, false),"
-                                     " set_config('synchronize_seqscans', 'off', false),"
-                                     " set_config('max_parallel_workers_per_gather', '0', false)",
-                                     2, nullptr, values, nullptr, nullptr, 0));
-    check(conn, result.get());
 }
 
 PGconn* Session::live()
@@ -96,8 +96,6 @@ PGconn* Session::live()
     if (PQstatus(conn) == CONNECTION_BAD || PQpipelineStatus(conn) != PQ_PIPELINE_OFF) {
         // PQreset connects with the same parameters, so within the same
         // connect timeout.
-        m_ready = false;
-        ++m_session;
         PQreset(conn);
         if (PQstatus(conn) != CONNECTION_OK)
             raiseConnectFailure(conn);
@@ -105,71 +103,54 @@ PGconn* Session::live()
         ResultHandle rollback(PQexec(conn, "ROLLBACK"));
         check(conn, rollback.get());
     }
-    if (!m_ready) {
-        setUp();
-        m_ready = true;
-    }
     return conn;
 }
 
-std::string Session::statementName()
+std::vector<ResultHandle> Session::run(std::vector<Statement> statements)
 {
-    return "multiplayer_" + std::to_string(++m_statements);
-}
-
-void Session::prepare(PreparedStatement& statement)
-{
-    if (statement.m_preparedIn == m_session)
-        return;
-    ResultHandle result(
-        PQprepare(m_conn.get(), statement.m_name.c_str(), statement.m_sql.c_str(), statement.m_parameters, nullptr));
-    check(m_conn.get(), result.get());
-    statement.m_preparedIn = m_session;
+    std::vector<ResultHandle> results = pipeline(false, std::move(statements));
+    results.erase(results.begin());
+    return results;
 }
 
 ResultHandle Session::exec(const std::string& sql, const std::vector<std::string>& parameters)
 {
-    PGconn* conn = live();
-    std::vector<const char*> values = parameterValues(parameters);
-    ResultHandle result(
-        PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
-    check(conn, result.get());
-    return result;
+    return std::move(run({{sql, parameters}}).front());
 }
 
-ResultHandle Session::exec(PreparedStatement& statement, const std::vector<std::string>& parameters)
+std::vector<ResultHandle> Session::begin(std::vector<Statement> statements, TransactionIdentity& identity)
 {
-    PGconn* conn = live();
-    prepare(statement);
-    std::vector<const char*> values = parameterValues(parameters);
-    ResultHandle result(PQexecPrepared(conn, statement.m_name.c_str(), static_cast<int>(values.size()), values.data(),
-                                       nullptr, nullptr, 0));
-    check(conn, result.get());
-    return result;
+    std::vector<ResultHandle> results = pipeline(true, std::move(statements));
+    const PGresult* settings = results.front().get();
+    auto field = [&](int column) { return textValue(settings, 0, kFirstIdentityColumn + column).value_or(""); };
+    identity = {field(0), field(1), field(2), field(3)};
+    results.erase(results.begin());
+    return results;
 }
 
-std::vector<ResultHandle> Session::begin(std::vector<Step> steps)
+// The statements go in pipeline mode, up to one sync: without BEGIN they
+// make one implicit transaction, which ends at the sync; with it the
+// transaction stays open. Either way the settings come first and end with it.
+// Returns the settings' result, then the statements'.
+std::vector<ResultHandle> Session::pipeline(bool open, std::vector<Statement> statements)
 {
     PGconn* conn = live();
-    for (Step& step : steps) {
-        if (step.prepared != nullptr)
-            prepare(*step.prepared);
-    }
+    if (open)
+        statements.insert(statements.begin(), Statement{"BEGIN", {}});
+    statements.insert(statements.begin() + (open ? 1 : 0),
+                      Statement{open ? kWriteSettings : kReadSettings, m_timeouts});
     if (PQenterPipelineMode(conn) != 1)
         raise(conn, nullptr);
-    bool sent = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    for (const Step& step : steps) {
+    bool sent = true;
+    for (const Statement& statement : statements) {
+        std::vector<const char*> values = parameterValues(statement.parameters);
+        sent = PQsendQueryParams(conn, statement.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                 nullptr, nullptr, 0) == 1;
         if (!sent)
             break;
-        std::vector<const char*> values = parameterValues(step.parameters);
-        const int count = static_cast<int>(values.size());
-        sent =
-            (step.prepared != nullptr
-                 ? PQsendQueryPrepared(conn, step.prepared->m_name.c_str(), count, values.data(), nullptr, nullptr, 0)
-                 : PQsendQueryParams(conn, step.sql.c_str(), count, nullptr, values.data(), nullptr, nullptr, 0)) == 1;
     }
     PQpipelineSync(conn);
-    std::vector<ResultHandle> results = pipelineResults(conn, steps.size() + 1);
+    std::vector<ResultHandle> results = pipelineResults(conn, statements.size());
 
     // The first error is the one to report; statements after it were skipped.
     for (const ResultHandle& result : results) {
@@ -181,7 +162,8 @@ std::vector<ResultHandle> Session::begin(std::vector<Step> steps)
             raise(conn, nullptr);
         }
     }
-    results.erase(results.begin());
+    if (open)
+        results.erase(results.begin());  // BEGIN's
     return results;
 }
 

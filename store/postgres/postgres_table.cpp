@@ -37,6 +37,22 @@ std::string folded(std::string name)
     return name;
 }
 
+// A number written in hexadecimal digits; 0 for anything else.
+unsigned long hexNumber(const std::string& text)
+{
+    unsigned long number = 0;
+    for (char c : text) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+        if (digit < 0 || number > 0xFFFFFFFFUL)
+            return 0;
+        number = number * 16 + static_cast<unsigned long>(digit);
+    }
+    return number;
+}
+
 std::string joined(const std::vector<std::string>& parts, const std::string& separator)
 {
     std::string text;
@@ -52,13 +68,12 @@ PostgresTable::PostgresTable(Session& session, const std::string& name) : m_sess
     find(name);
 
     std::string select = "SELECT " + selectList() + " FROM " + m_table;
-    m_first = PreparedStatement(m_session.statementName(), select + " LIMIT 1", 0);
+    m_first = select + " LIMIT 1";
     if (!m_key.empty()) {
         std::vector<std::string> conditions;
         for (std::size_t i = 0; i < m_key.size(); ++i)
             conditions.push_back(m_key[i].expression + " = $" + std::to_string(i + 1) + m_key[i].type);
-        m_byKey = PreparedStatement(m_session.statementName(), select + " WHERE " + joined(conditions, " AND "),
-                                    static_cast<int>(m_key.size()));
+        m_byKey = select + " WHERE " + joined(conditions, " AND ");
     }
 }
 
@@ -136,17 +151,14 @@ std::optional<Record> PostgresTable::reread(const Record& current)
     return recordAt(result.get(), 0);
 }
 
-// An add is BEGIN, the INSERT and a query for its transaction's id in one
-// round trip, then COMMIT in a second. The id is known whether or not the
-// INSERT returned its row (a trigger may have skipped it), so when the answer
-// to COMMIT is lost it is noted in the pending record (inDoubt). Sending
-// COMMIT only after that answer means an add whose first answer is lost was
-// never committed and can simply be tried again. The next attempt for the
-// same record asks the server how that transaction ended: committed, and the
-// row is taken as written; aborted (or too old to be known), and the row is
-// written now; still running, and the attempt fails, keeping the note for the
-// one after (the server ends a transaction left idle after the command
-// timeout).
+// An add is BEGIN, the transaction's settings (which also learn its id and
+// the server's identity) and the INSERT in one round trip, then COMMIT in a
+// second. The id is known whether or not the INSERT returned its row (a
+// trigger may have skipped it), so when the answer to COMMIT is lost it is
+// noted in the pending record (inDoubt), with what identifies the server and
+// its run. Sending COMMIT only after that answer means an add whose first
+// answer is lost was never committed and can simply be tried again. The next
+// attempt for the same record settles the note first (settleInDoubt).
 Record PostgresTable::insert(PendingInsert& row)
 {
     if (row.inDoubt) {
@@ -157,14 +169,18 @@ Record PostgresTable::insert(PendingInsert& row)
     std::vector<std::string> parameters;
     for (const auto& assigned : row.assigned)
         parameters.push_back(assigned.second);
-    std::vector<Step> steps;
-    steps.push_back({&insertStatement(row), {}, std::move(parameters)});
-    steps.push_back({nullptr, "SELECT txid_current()", {}});
-    std::vector<ResultHandle> results = m_session.begin(std::move(steps));
+    // The log's position just after the insert is past the insert's record
+    // and before the commit's; a row a trigger skipped has none.
+    TransactionIdentity identity;
+    std::vector<ResultHandle> results = m_session.begin({{insertStatement(row), std::move(parameters)}}, identity);
 
     const PGresult* inserted = results[0].get();
-    Record written = PQntuples(inserted) > 0 ? recordAt(inserted, 0) : assignedRecord(row, {});
-    InDoubt attempt{textValue(results[1].get(), 0, 0).value_or(std::string()), written.key};
+    const bool returned = PQntuples(inserted) > 0;
+    Record written = returned ? recordAt(inserted, 0) : assignedRecord(row, {});
+    const int logColumn = PQnfields(inserted) - 1;
+    InDoubt attempt{identity.transaction, written.key,
+                    identity.timeline,    identity.serverStarted,
+                    identity.began,       returned ? textValue(inserted, 0, logColumn).value_or("") : ""};
     try {
         m_session.commit();
     } catch (const core::EOleException&) {
@@ -175,26 +191,69 @@ Record PostgresTable::insert(PendingInsert& row)
     return written;
 }
 
+// How the attempt ended can be learnt from the server that answers now when
+// its history holds the attempt's transaction id as the attempt's own:
+//  - the same server in the same run (same timeline, same start): ids are
+//    never handed out twice within a run;
+//  - a server that has not reached the id yet: the attempt never got there,
+//    so there it was not committed;
+//  - the standby that was promoted next (the timeline after the attempt's),
+//    running since before the attempt: its history follows the old one up to
+//    where its replay ended. If that is short of the log's position after
+//    the insert, the commit, which came later, never reached it; otherwise
+//    it replayed the insert, and the id is the attempt's there.
+// Anything else (the server restarted, or one further away) cannot tell:
+// the click fails saying so, and the record stays pending without the note,
+// so the next add or Refresh writes it, perhaps a second time, as the user
+// has been told. A lost message would be worse than a visible double.
 std::optional<Record> PostgresTable::settleInDoubt(PendingInsert& row)
 {
     const InDoubt attempt = *row.inDoubt;
+    ResultHandle server = m_session.exec(
+        "SELECT substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8),"
+        " extract(epoch FROM pg_postmaster_start_time()) = $1::numeric,"
+        " extract(epoch FROM pg_postmaster_start_time()) < $2::numeric,"
+        " pg_last_wal_replay_lsn() >= $3::pg_lsn",
+        {attempt.serverStarted, attempt.attemptedAt,
+         attempt.logAfterInsert.empty() ? std::string("0/0") : attempt.logAfterInsert});
+    auto field = [&](int column) { return textValue(server.get(), 0, column); };
+    const unsigned long timeline = hexNumber(field(0).value_or(""));
+    const unsigned long attemptTimeline = hexNumber(attempt.timeline);
+    const bool sameRun = timeline == attemptTimeline && field(1) == "t";
+    const bool promotedStandby =
+        timeline == attemptTimeline + 1 && field(2) == "t" && field(3).has_value() && !attempt.logAfterInsert.empty();
+
     std::optional<std::string> status;
     try {
         ResultHandle result = m_session.exec("SELECT txid_status($1::bigint)", {attempt.transaction});
         status = textValue(result.get(), 0, 0);
     } catch (const core::EOleException& error) {
-        // An id the server has not reached yet belongs to another server
-        // (the database was replaced): nothing of it was written here.
+        // An id the server has not handed out yet.
         if (error.code() != sqlstate::kInvalidParameterValue)
             throw;
+        status = "not reached";
     }
-    if (status == "in progress") {
+
+    // Whether the id names the attempt's transaction on this server, and
+    // whether the attempt's commit is certainly not in this server's history.
+    const bool ours = sameRun || (promotedStandby && field(3) == "t");
+    const bool absent = status == "not reached" || (promotedStandby && field(3) == "f");
+    if (!ours && !absent) {
+        row.inDoubt.reset();
+        throw core::EOleException(
+            "The database server changed before it confirmed the earlier add of this record, so whether that add "
+            "was saved cannot be known. The record is still pending: the next add or Refresh writes it, and it may "
+            "then appear twice.",
+            sqlstate::kCompletionUnknown);
+    }
+    if (!absent && status == "in progress") {
         throw core::EOleException(
             "The database server has not yet finished an earlier attempt to add this record. Try again in a moment.",
             sqlstate::kCompletionUnknown);
     }
     row.inDoubt.reset();
-    if (status != "committed")
+    // Aborted, or too old to be known: written now.
+    if (absent || status != "committed")
         return std::nullopt;
     if (std::optional<Record> stored = reread(Record{attempt.row, {}}))
         return stored;
@@ -209,10 +268,10 @@ Record PostgresTable::assignedRecord(const PendingInsert& row, RowKey key) const
     return record;
 }
 
-PreparedStatement& PostgresTable::insertStatement(const PendingInsert& row)
+const std::string& PostgresTable::insertStatement(const PendingInsert& row)
 {
     // The program always assigns the same columns, so the statement is
-    // prepared once and again only when the set of columns changes.
+    // made once and again only when the set of columns changes.
     std::vector<std::size_t> columns;
     for (const auto& assigned : row.assigned)
         columns.push_back(assigned.first);
@@ -225,10 +284,10 @@ PreparedStatement& PostgresTable::insertStatement(const PendingInsert& row)
         std::string sql = columns.empty() ? "INSERT INTO " + m_table + " DEFAULT VALUES"
                                           : "INSERT INTO " + m_table + " (" + joined(names, ", ") + ") VALUES (" +
                                                 joined(placeholders, ", ") + ")";
+        // The row as stored, and the log's position just after it.
         const std::string list = selectList();
-        if (!list.empty())
-            sql += " RETURNING " + list;
-        m_insert = PreparedStatement(m_session.statementName(), sql, static_cast<int>(columns.size()));
+        sql += " RETURNING " + list + (list.empty() ? "" : ", ") + "pg_current_wal_insert_lsn()";
+        m_insert = std::move(sql);
         m_insertColumns = std::move(columns);
     }
     return m_insert;

@@ -35,15 +35,15 @@ private:
     Record recordAt(const PGresult* result, int row) const;
     Record assignedRecord(const PendingInsert& row, RowKey key) const;
     std::optional<Record> settleInDoubt(PendingInsert& row);
-    PreparedStatement& insertStatement(const PendingInsert& row);
+    const std::string& insertStatement(const PendingInsert& row);
 
     Session& m_session;
     std::string m_table;  // schema-qualified and quoted
     std::vector<std::string> m_columns;
     std::vector<KeyPart> m_key;
-    PreparedStatement m_first;
-    PreparedStatement m_byKey;
-    PreparedStatement m_insert;
+    std::string m_first;
+    std::string m_byKey;
+    std::string m_insert;
     std::vector<std::size_t> m_insertColumns;
 };
 

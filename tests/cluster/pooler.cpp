@@ -26,8 +26,8 @@ Pooler::Pooler(const std::string& serverAddress, int serverPort, std::vector<std
     m_folder = m_dir.path() + "/pgbouncer";
     m_port = reliability::freePort();
     std::vector<std::string> argv = std::move(inside);
-    argv.insert(argv.end(),
-                {kScript, "start", m_folder, std::to_string(m_port), serverAddress, std::to_string(serverPort)});
+    argv.insert(argv.end(), {kScript, "start", m_folder, std::to_string(m_port), serverAddress,
+                             std::to_string(serverPort), std::to_string(kServerSessions)});
     if (m_address != "127.0.0.1")
         argv.push_back(m_address);
     CommandResult started = runCommand(argv, 60s);

@@ -20,6 +20,13 @@ TEST(ConnectionString, ReadsKeysWhateverTheirCaseAndQuoting)
         {"Data Source=\"a;b\"\"c\";Provider=P", "Data Source", "a;b\"c"},
         {"Data Source='it''s';Provider=P", "Data Source", "it's"},
         {"Data Source=first;Data Source=second", "Data Source", "second"},
+        // Several servers, in libpq's two forms, as the build writes them.
+        {"Provider=PostgreSQL;Data Source=postgresql://db1,db2:5433/multiplayer?target_session_attrs=read-write;"
+         "Persist Security Info=False",
+         "Data Source", "postgresql://db1,db2:5433/multiplayer?target_session_attrs=read-write"},
+        {"Provider=PostgreSQL;Data Source=host=db1,db2 dbname=multiplayer target_session_attrs=read-write;"
+         "Persist Security Info=False",
+         "Data Source", "host=db1,db2 dbname=multiplayer target_session_attrs=read-write"},
         {"Provider=P;;", "Data Source", std::nullopt},
         {"", "Provider", std::nullopt},
     };

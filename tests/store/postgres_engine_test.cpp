@@ -4,6 +4,7 @@
 // whose commit went unanswered.
 #include "core/exceptions.h"
 #include "store/engines.h"
+#include "tests/reliability/postgres_server.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
 #include "tests/support/postgres_relay.h"
@@ -96,6 +97,8 @@ TEST(PostgresDataSource, SecretsAreRefusedAndNeverRepeated)
         {"postgresql://127.0.0.1:1/multiplayer?password=Zq7secret", "Zq7secret", "password"},
         {"host=127.0.0.1 port=1 dbname=multiplayer password=Zq7secret", "Zq7secret", "password"},
         {"host=127.0.0.1 port=1 dbname=multiplayer sslpassword=Zq7secret", "Zq7secret", "password"},
+        {"postgresql://someone:Zq7secret@127.0.0.1:1,127.0.0.2:1/multiplayer?target_session_attrs=read-write",
+         "Zq7secret", "password"},
         // Unreadable, so the password cannot even be found: libpq's complaint
         // would quote it.
         {"postgresql://someone:Zq7se%zzcret@127.0.0.1:1/multiplayer", "Zq7se", "not a valid"},
@@ -150,7 +153,7 @@ protected:
 
 std::vector<std::string> serverOnly()
 {
-    std::vector<std::string> engines = testing_support::availableEngines();
+    std::vector<std::string> engines = testing_support::availableEnginesAndPooler();
     engines.erase(std::remove(engines.begin(), engines.end(), "sqlite"), engines.end());
     return engines;
 }
@@ -181,7 +184,7 @@ TEST_P(PostgresStore, TheTableIsFoundAsTheServerFindsItsName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db = testing_support::makeTestDatabase("postgres");
+        db = testing_support::makeTestDatabase(GetParam());
         db->exec("CREATE SCHEMA a; CREATE SCHEMA b; CREATE SCHEMA hidden");
         for (const std::string& created : c.tables) {
             db->exec("CREATE TABLE " + created + columns);
@@ -232,7 +235,7 @@ TEST_P(PostgresStore, TheServersErrorIsReportedWithItsCode)
 // the same characters, which its other clients read as such.
 TEST_P(PostgresStore, TextKeepsItsCharactersInADatabaseOfAnotherEncoding)
 {
-    db = std::make_unique<PostgresTestDatabase>(std::getenv("MULTIPLAYER_TEST_POSTGRES"), "LATIN1");
+    db = testing_support::makeTestDatabase(GetParam(), "LATIN1");
     db->createMessages();
     open();
     add("Jürgen", "Grüße");
@@ -276,7 +279,7 @@ TEST_P(PostgresStore, RefreshKeepsTheCurrentRowByWhatIdentifiesIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        db = testing_support::makeTestDatabase("postgres");
+        db = testing_support::makeTestDatabase(GetParam());
         for (const std::string& sql : c.setUp)
             db->exec(sql);
         db->exec("INSERT INTO messages (username, message) VALUES ('a', 'first'), ('b', 'second')");
@@ -294,9 +297,10 @@ TEST_P(PostgresStore, RefreshKeepsTheCurrentRowByWhatIdentifiesIt)
 }
 
 // The server ends the program's session under it (a restart, an
-// administrator): the next operation fails with the server's or the client
-// library's text, and the one after it works on a new session, the
-// connection open throughout. A failed add stays pending and is written once.
+// administrator; behind a pooler, the pooler drops its clients): the next
+// operation fails with the server's, the pooler's or the client library's
+// text, and the one after it works on a new session, the connection open
+// throughout. A failed add stays pending and is written once.
 TEST_P(PostgresStore, ALostSessionFailsOneOperationAndTheNextWorks)
 {
     struct Case {
@@ -306,7 +310,7 @@ TEST_P(PostgresStore, ALostSessionFailsOneOperationAndTheNextWorks)
     const Row hello{Cell("Test"), Cell("Hello")};
     for (const Case& c : {Case{"Refresh", {hello}}, Case{"add", {hello, hello, hello}}}) {
         SCOPED_TRACE(c.operation);
-        db = testing_support::makeTestDatabase("postgres");
+        db = testing_support::makeTestDatabase(GetParam());
         db->createMessages();
         open();
         add();
@@ -316,7 +320,10 @@ TEST_P(PostgresStore, ALostSessionFailsOneOperationAndTheNextWorks)
         ASSERT_EQ(server().endProgramSessions(), 1);
         core::EOleException lost = serverErrorOf(operation);
         EXPECT_NE(std::string(lost.what()), "");
-        EXPECT_TRUE(lost.code() == "57P01" || lost.code() == "08006") << lost.code() << ": " << lost.what();
+        // The server's admin_shutdown, the client library's broken
+        // connection, or pgbouncer's code for a client it drops.
+        EXPECT_TRUE(lost.code() == "57P01" || lost.code() == "08006" || lost.code() == "08P01")
+            << lost.code() << ": " << lost.what();
         EXPECT_TRUE(connection->Connected());
         EXPECT_EQ(table->State(), refresh ? TDataSetState::dsBrowse : TDataSetState::dsInsert);
 
@@ -331,7 +338,7 @@ TEST_P(PostgresStore, ALostSessionFailsOneOperationAndTheNextWorks)
 TEST_P(PostgresStore, AnAddWhoseCommitWasAnsweredIntoTheVoidIsNotWrittenTwice)
 {
     db->createMessages();
-    PostgresRelay relay(server().serverHost(), server().serverPort());
+    PostgresRelay relay(server().programHost(), server().programPort());
     openAt(server().dataSourceAt("127.0.0.1", relay.port()));
 
     relay.arm(PostgresRelay::Fault::LoseCommitAnswer);
@@ -355,7 +362,7 @@ TEST_P(PostgresStore, ASkippedAddWhoseCommitWasAnsweredIntoTheVoidIsNotTriedAgai
 {
     db->createMessages();
     skipTheFirstInsert();
-    PostgresRelay relay(server().serverHost(), server().serverPort());
+    PostgresRelay relay(server().programHost(), server().programPort());
     openAt(server().dataSourceAt("127.0.0.1", relay.port()));
 
     relay.arm(PostgresRelay::Fault::LoseCommitAnswer);
@@ -372,7 +379,7 @@ TEST_P(PostgresStore, ASkippedAddWhoseCommitWasAnsweredIntoTheVoidIsNotTriedAgai
 TEST_P(PostgresStore, AnAddWhoseCommitNeverArrivedIsWrittenOnceItsTransactionHasEnded)
 {
     db->createMessages();
-    PostgresRelay relay(server().serverHost(), server().serverPort());
+    PostgresRelay relay(server().programHost(), server().programPort());
     openAt(server().dataSourceAt("127.0.0.1", relay.port()));
 
     relay.arm(PostgresRelay::Fault::HoldCommit);
@@ -394,7 +401,176 @@ TEST_P(PostgresStore, AnAddWhoseCommitNeverArrivedIsWrittenOnceItsTransactionHas
     EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}}));
 }
 
+// A Data Source naming several servers, in libpq's own forms: the program
+// works with the first that answers and accepts writes. When that one goes
+// (a failover), the click that meets it fails, and the next one goes on with
+// the next server, without a restart.
+TEST_P(PostgresStore, ADataSourceNamingSeveralServersGoesOnWithTheNextOne)
+{
+    const std::string name = server().databaseName();
+    const std::string host = server().programHost();
+    const std::string port = std::to_string(server().programPort());
+    LoopbackSocket closed(false);
+    const std::string nowhere = std::to_string(closed.port());
+    struct Case {
+        const char* form;
+        std::string dataSource;
+    };
+    const Case cases[] = {
+        {"URI", "postgresql://postgres@127.0.0.1:" + nowhere + "," + host + ":" + port + "/" + name +
+                    "?target_session_attrs=read-write"},
+        {"key=value", "host=127.0.0.1," + host + " port=" + nowhere + "," + port + " dbname=" + name +
+                          " user=postgres target_session_attrs=read-write"},
+    };
+    db->createMessages();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        openAt(c.dataSource);
+        add();
+        owner.reset();
+    }
+    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Hello")}}));
+
+    auto first = std::make_unique<PostgresRelay>(host, server().programPort());
+    openAt("postgresql://postgres@127.0.0.1:" + std::to_string(first->port()) + "," + host + ":" + port + "/" + name +
+           "?target_session_attrs=read-write");
+    add("Test", "through the first");
+    first.reset();  // the first server is gone
+    EXPECT_FALSE(std::string(serverErrorOf([&] { add("Test", "meets the failover"); }).what()).empty());
+    EXPECT_EQ(table->State(), TDataSetState::dsInsert);
+    add("Test", "through the second");
+    EXPECT_EQ(messages().size(), 5u);
+    EXPECT_EQ(messages().back(), (Row{Cell("Test"), Cell("through the second")}));
+}
+
+// An add whose COMMIT answer was lost, settled by another server that the
+// next click reaches (the Data Source names both; the first one goes). That
+// server is a fresh one of the test's own, with a database of the same name,
+// so the attempt's transaction never reached it.
+class InDoubtElsewhere : public PostgresStore {
+protected:
+    void SetUp() override
+    {
+        PostgresStore::SetUp();
+        db->createMessages();
+        m_other = std::make_unique<reliability::PostgresServer>(std::vector<std::string>{});
+        m_otherDb = std::make_unique<PostgresTestDatabase>(m_other->adminUri(), "", server().databaseName());
+        m_otherDb->createMessages();
+        m_relay = std::make_unique<PostgresRelay>(server().programHost(), server().programPort());
+        openAt("postgresql://postgres@127.0.0.1:" + std::to_string(m_relay->port()) + ",127.0.0.1:" +
+               std::to_string(m_other->port()) + "/" + server().databaseName() + "?target_session_attrs=read-write");
+    }
+
+    // The transaction id the next transaction on a server would get.
+    static long long nextTransaction(testing_support::TestDatabase& on)
+    {
+        return std::stoll(on.query("SELECT txid_current()").at(0).at(0).value_or("0")) + 1;
+    }
+
+    // Hands out transaction ids on a server until it has reached `id`: each
+    // subtransaction that writes takes one.
+    static void handOutUntil(testing_support::TestDatabase& on, long long id)
+    {
+        const long long count = id - nextTransaction(on) + 1;
+        if (count <= 0)
+            return;
+        on.exec("CREATE TEMPORARY TABLE spent (n integer)");
+        on.exec("DO $$ BEGIN FOR i IN 1.." + std::to_string(count) +
+                " LOOP BEGIN INSERT INTO spent VALUES (i); EXCEPTION WHEN OTHERS THEN NULL; END; END LOOP; END $$");
+    }
+
+    // Adds with the COMMIT answer lost, then takes the first server away.
+    void addInDoubtThenFailOver()
+    {
+        m_relay->arm(PostgresRelay::Fault::LoseCommitAnswer);
+        EXPECT_EQ(serverErrorOf([&] { add(); }).code(), "08006");
+        EXPECT_EQ(m_relay->faultsMet(), 1);
+        m_relay.reset();
+        EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}})) << "the first server committed it";
+    }
+
+    std::unique_ptr<reliability::PostgresServer> m_other;
+    std::unique_ptr<PostgresTestDatabase> m_otherDb;
+    std::unique_ptr<PostgresRelay> m_relay;
+};
+
+// The other server has not handed out the attempt's id yet: the attempt
+// cannot have reached it, so the record is written there, once.
+TEST_P(InDoubtElsewhere, AServerThatNeverReachedTheAttemptsIdGetsTheRecord)
+{
+    handOutUntil(*db, nextTransaction(*m_otherDb) + 10);
+    addInDoubtThenFailOver();
+    table->Refresh();
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(message(), "Hello");
+    EXPECT_EQ(m_otherDb->rows("Messages", {"Username", "Message"}), (std::vector<Row>{{Cell("Test"), Cell("Hello")}}));
+}
+
+// The other server has handed out that id to a transaction of its own, and
+// is not the standby promoted after the first: how the attempt ended cannot
+// be learnt there. The click says so; the record stays pending, and the
+// click after it writes it.
+TEST_P(InDoubtElsewhere, AnotherServerThatCannotTellLeavesTheRecordPendingAndSaysSo)
+{
+    addInDoubtThenFailOver();
+    handOutUntil(*m_otherDb, nextTransaction(*db) + 10);  // past the attempt's id
+    core::EOleException unknown = serverErrorOf([&] { table->Refresh(); });
+    EXPECT_EQ(unknown.code(), "40003");
+    EXPECT_NE(std::string(unknown.what()).find("changed before it confirmed the earlier add"), std::string::npos)
+        << unknown.what();
+    EXPECT_NE(std::string(unknown.what()).find("may then appear twice"), std::string::npos) << unknown.what();
+    EXPECT_EQ(table->State(), TDataSetState::dsInsert);
+    EXPECT_TRUE(m_otherDb->rows("Messages", {"Username", "Message"}).empty());
+
+    table->Refresh();
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(m_otherDb->rows("Messages", {"Username", "Message"}), (std::vector<Row>{{Cell("Test"), Cell("Hello")}}));
+}
+
+// Behind a pooler in transaction mode each transaction may meet another
+// server session: the program keeps nothing in one (no prepared statement,
+// no setting) that the next transaction would miss.
+using Pooled = PostgresStore;
+
+TEST_P(Pooled, EachTransactionMayMeetAnotherServerSession)
+{
+    db->createMessages();
+    open();
+    add();
+    server().renewPooledSessions();
+    add("Test", "Second");
+    table->Refresh();
+    EXPECT_EQ(message(), "Second");
+
+    // The lock timeout holds in the new session too: the add fails after it
+    // instead of waiting for ever, and stays pending.
+    server().renewPooledSessions();
+    {
+        auto lock = db->holdWriteLock("Messages");
+        EXPECT_EQ(serverErrorOf([&] { add("Test", "Third"); }).code(), "55P03");  // lock_not_available
+    }
+    server().renewPooledSessions();
+    table->Refresh();
+    EXPECT_EQ(messages(),
+              (std::vector<Row>{
+                  {Cell("Test"), Cell("Hello")}, {Cell("Test"), Cell("Second")}, {Cell("Test"), Cell("Third")}}));
+}
+
+std::vector<std::string> pooledOnly()
+{
+    std::vector<std::string> engines = testing_support::availableEnginesAndPooler();
+    engines.erase(std::remove(engines.begin(), engines.end(), "sqlite"), engines.end());
+    engines.erase(std::remove(engines.begin(), engines.end(), "postgres"), engines.end());
+    return engines;
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Pooled);
+INSTANTIATE_TEST_SUITE_P(Server, Pooled, ::testing::ValuesIn(pooledOnly()), testing_support::engineName);
+
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PostgresStore);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InDoubtElsewhere);
+INSTANTIATE_TEST_SUITE_P(Server, InDoubtElsewhere, ::testing::ValuesIn(serverOnly()), testing_support::engineName);
+
 INSTANTIATE_TEST_SUITE_P(Server, PostgresStore, ::testing::ValuesIn(serverOnly()), testing_support::engineName);
 
 }  // namespace

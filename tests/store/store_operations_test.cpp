@@ -242,7 +242,7 @@ TEST_P(Operations, ClosingTheConnectionClosesTheTableFirst)
     EXPECT_FALSE(connection->Connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Operations, ::testing::ValuesIn(testing_support::availableEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, Operations, ::testing::ValuesIn(testing_support::availableEnginesAndPooler()),
                          testing_support::engineName);
 
 }  // namespace

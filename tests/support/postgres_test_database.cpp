@@ -114,13 +114,19 @@ private:
 };
 
 PostgresTestDatabase::PostgresTestDatabase(const std::string& serverUri, const std::string& encoding,
-                                           const std::string& name)
+                                           const std::string& name, const std::string& poolerUri)
     : m_host(option(serverUri, "host")), m_user(option(serverUri, "user")), m_name(name)
 {
     std::string port = option(serverUri, "port");
     m_port = port.empty() ? 5432 : std::stoi(port);
     if (m_host.empty())
         m_host = "127.0.0.1";
+    if (!poolerUri.empty()) {
+        m_poolerHost = option(poolerUri, "host");
+        m_poolerPort = std::stoi(option(poolerUri, "port"));
+        m_pooler = std::make_unique<Client>("host=" + m_poolerHost + " port=" + std::to_string(m_poolerPort) +
+                                            " dbname=pgbouncer user=" + (m_user.empty() ? "postgres" : m_user));
+    }
 
     m_admin = std::make_unique<Client>(serverUri);
     if (m_name.empty()) {
@@ -139,7 +145,7 @@ PostgresTestDatabase::PostgresTestDatabase(const std::string& serverUri, const s
                        ? std::string()
                        : " TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C' ENCODING " + m_admin->literal(encoding)));
     try {
-        m_db = std::make_unique<Client>(dataSource());
+        m_db = std::make_unique<Client>(dataSourceAt(m_host, m_port));
     } catch (...) {
         m_admin->exec("DROP DATABASE " + quote(m_name) + " WITH (FORCE)");
         throw;
@@ -241,12 +247,12 @@ std::unique_ptr<TestDatabase::Lock> PostgresTestDatabase::holdWriteLock(const st
     private:
         Client m_client;
     };
-    return std::make_unique<ServerLock>(dataSource(), quote(table));
+    return std::make_unique<ServerLock>(dataSourceAt(m_host, m_port), quote(table));
 }
 
 bool PostgresTestDatabase::lockableNow(const std::string& table)
 {
-    Client other(dataSource());
+    Client other(dataSourceAt(m_host, m_port));
     other.exec("BEGIN");
     try {
         other.exec("LOCK TABLE " + quote(table) + " IN ACCESS EXCLUSIVE MODE NOWAIT");
@@ -261,6 +267,19 @@ bool PostgresTestDatabase::lockableNow(const std::string& table)
 
 int PostgresTestDatabase::endProgramSessions()
 {
+    if (m_pooler) {
+        // The pooler's admin console: its clients on this database are the
+        // program's; KILL drops them (and the server sessions it holds) and
+        // pauses the database until RESUME.
+        Result clients = m_pooler->exec("SHOW CLIENTS");
+        const int database = PQfnumber(clients.get(), "database");
+        int ended = 0;
+        for (const Row& client : rowsOf(clients.get()))
+            ended += client.at(static_cast<std::size_t>(database)) == Cell(m_name) ? 1 : 0;
+        m_pooler->exec("KILL " + m_name);
+        m_pooler->exec("RESUME " + m_name);
+        return ended;
+    }
     const std::string sessions =
         "FROM pg_stat_activity WHERE datname = $1 AND application_name = 'multiplayer' AND pid <> pg_backend_pid()";
     auto ended = rowsOf(m_admin->exec("SELECT pg_terminate_backend(pid) " + sessions, {Cell(m_name)}).get());
@@ -271,6 +290,13 @@ int PostgresTestDatabase::endProgramSessions()
         },
         "the program's sessions have ended");
     return static_cast<int>(ended.size());
+}
+
+void PostgresTestDatabase::renewPooledSessions()
+{
+    if (!m_pooler)
+        throw std::logic_error("no pooler in front of the server");
+    m_pooler->exec("RECONNECT " + m_name);
 }
 
 void PostgresTestDatabase::waitUntilNoProgramTransaction()
@@ -287,9 +313,10 @@ void PostgresTestDatabase::waitUntilNoProgramTransaction()
         "no session of the program has a transaction open");
 }
 
-std::unique_ptr<TestDatabase> makePostgresTestDatabase(const std::string& serverUri)
+std::unique_ptr<TestDatabase> makePostgresTestDatabase(const std::string& serverUri, const std::string& poolerUri,
+                                                       const std::string& encoding)
 {
-    return std::make_unique<PostgresTestDatabase>(serverUri);
+    return std::make_unique<PostgresTestDatabase>(serverUri, encoding, std::string(), poolerUri);
 }
 
 }  // namespace testing_support

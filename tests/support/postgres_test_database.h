@@ -17,14 +17,16 @@ public:
     // superuser. The database has the server's default encoding unless one
     // is named, and a name of its own unless `name` is given (for a copy of
     // the program built for that database); a database of that name that an
-    // earlier run left behind is dropped first.
+    // earlier run left behind is dropped first. With poolerUri (a pgbouncer
+    // in front of the server, whose admin console is open to that user) the
+    // program reaches the database through the pooler.
     explicit PostgresTestDatabase(const std::string& serverUri, const std::string& encoding = {},
-                                  const std::string& name = {});
+                                  const std::string& name = {}, const std::string& poolerUri = {});
     ~PostgresTestDatabase() override;
 
     std::string engine() const override { return "postgres"; }
     std::string provider() const override { return "PostgreSQL"; }
-    std::string dataSource() const override { return dataSourceAt(m_host, m_port); }
+    std::string dataSource() const override { return dataSourceAt(programHost(), programPort()); }
 
     void exec(const std::string& sql) override;
     std::vector<Row> query(const std::string& sql) override;
@@ -42,13 +44,20 @@ public:
     const std::string& databaseName() const { return m_name; }
     const std::string& serverHost() const { return m_host; }
     int serverPort() const { return m_port; }
+    // Where the program reaches the server: the pooler, when there is one.
+    const std::string& programHost() const { return m_pooler ? m_poolerHost : m_host; }
+    int programPort() const { return m_pooler ? m_poolerPort : m_port; }
     // The Data Source of this database when the server is reached at another
     // address (a relay in the test, say).
     std::string dataSourceAt(const std::string& host, int port) const;
 
-    // Ends every session the program has on this database, from another
-    // session, and waits until they are gone. Returns how many there were.
+    // Ends every session the program has on this database (with a pooler,
+    // its connections to the pooler), from another session, and waits until
+    // they are gone. Returns how many there were.
     int endProgramSessions();
+    // Has the pooler close its server sessions on this database as soon as
+    // each is free, so that the program's next transaction meets a new one.
+    void renewPooledSessions();
     // Waits until no session of the program on this database has a
     // transaction open.
     void waitUntilNoProgramTransaction();
@@ -61,8 +70,11 @@ private:
     int m_port = 0;
     std::string m_user;
     std::string m_name;
-    std::unique_ptr<Client> m_admin;  // on the server's own database
-    std::unique_ptr<Client> m_db;     // on this test's database
+    std::unique_ptr<Client> m_admin;   // on the server's own database
+    std::unique_ptr<Client> m_db;      // on this test's database
+    std::unique_ptr<Client> m_pooler;  // the pooler's admin console, when there is one
+    std::string m_poolerHost;
+    int m_poolerPort = 0;
 };
 
 }  // namespace testing_support

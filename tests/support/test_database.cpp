@@ -32,13 +32,26 @@ std::vector<std::string> availableEngines()
     return engines;
 }
 
-std::unique_ptr<TestDatabase> makeTestDatabase(const std::string& engine)
+std::vector<std::string> availableEnginesAndPooler()
 {
-    if (engine == "sqlite")
+    std::vector<std::string> engines = availableEngines();
+    const char* pooler = std::getenv("MULTIPLAYER_TEST_POSTGRES_POOLED");
+    if (engines.back() == "postgres" && pooler != nullptr && *pooler != '\0')
+        engines.emplace_back("postgres_pooled");
+    return engines;
+}
+
+std::unique_ptr<TestDatabase> makeTestDatabase(const std::string& engine, const std::string& encoding)
+{
+    if (engine == "sqlite" && encoding.empty())
         return makeSqliteTestDatabase();
     if (engine == "postgres")
-        return makePostgresTestDatabase(std::getenv("MULTIPLAYER_TEST_POSTGRES"));
-    throw std::runtime_error("unknown engine " + engine);
+        return makePostgresTestDatabase(std::getenv("MULTIPLAYER_TEST_POSTGRES"), {}, encoding);
+    if (engine == "postgres_pooled") {
+        return makePostgresTestDatabase(std::getenv("MULTIPLAYER_TEST_POSTGRES"),
+                                        std::getenv("MULTIPLAYER_TEST_POSTGRES_POOLED"), encoding);
+    }
+    throw std::runtime_error("no database of engine " + engine + (encoding.empty() ? "" : " in " + encoding));
 }
 
 }  // namespace testing_support

@@ -60,14 +60,21 @@ public:
 // The engines the store suite runs on: sqlite always; postgres when the test
 // run provides a server (MULTIPLAYER_TEST_POSTGRES).
 std::vector<std::string> availableEngines();
+// Those, and postgres_pooled when the test run also provides a pooler in
+// transaction mode in front of that server
+// (MULTIPLAYER_TEST_POSTGRES_POOLED): the program reaches the server through
+// it, the tests' own clients directly.
+std::vector<std::string> availableEnginesAndPooler();
 
-// A fresh database on that engine.
-std::unique_ptr<TestDatabase> makeTestDatabase(const std::string& engine);
+// A fresh database on that engine; for a server, of the given encoding
+// (the server's default when empty).
+std::unique_ptr<TestDatabase> makeTestDatabase(const std::string& engine, const std::string& encoding = {});
 
 // Implemented next to each engine's support code.
 std::unique_ptr<TestDatabase> makeSqliteTestDatabase();
 // A new SQLite database at a fixed path (whatever was there is removed).
 std::unique_ptr<TestDatabase> makeSqliteTestDatabaseAt(const std::string& path);
-std::unique_ptr<TestDatabase> makePostgresTestDatabase(const std::string& serverUri);
+std::unique_ptr<TestDatabase> makePostgresTestDatabase(const std::string& serverUri, const std::string& poolerUri = {},
+                                                       const std::string& encoding = {});
 
 }  // namespace testing_support
