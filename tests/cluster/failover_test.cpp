@@ -6,13 +6,10 @@
 // manager points at the new primary. An add whose COMMIT answer was lost
 // across the failover is settled soundly both when its commit had reached
 // the standby and when it had not.
-#include "core/component.h"
-#include "core/exceptions.h"
-#include "store/adoconnection.h"
-#include "store/adotable.h"
 #include "store/engines.h"
 #include "tests/cluster/postgres_cluster.h"
 #include "tests/cluster/sql_client.h"
+#include "tests/cluster/store_copy.h"
 #include "tests/reliability/copies.h"
 #include "tests/support/eventually.h"
 #include "tests/support/postgres_relay.h"
@@ -174,52 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailoverUnderCopies, testing::ValuesIn(kFaults)
 
 // ---- One add whose COMMIT answer is lost across the failover.
 
-// One copy of the program without its window: its connection and table, as
-// the design sets them.
-class Copy {
-public:
-    explicit Copy(const std::string& dataSource, int commandTimeout = 30)
-    {
-        store::initializeEngines();
-        m_connection = m_owner.create<store::TADOConnection>("ADOConnection1");
-        m_connection->ConnectionString =
-            "Provider=PostgreSQL;Data Source=\"" + dataSource + "\";Persist Security Info=False";
-        m_connection->Provider = "PostgreSQL";
-        m_connection->LoginPrompt = false;
-        m_connection->ConnectionTimeout = 2;
-        m_connection->CommandTimeout = commandTimeout;
-        m_table = m_owner.create<store::TADOTable>("ADOTable1");
-        m_table->setConnection(m_connection);
-        m_table->TableName = "messages";
-        m_connection->Open();
-        m_table->Open();
-    }
-
-    // Button1's add: Insert, the two fields, Post.
-    void add(const std::string& text)
-    {
-        m_table->Insert();
-        m_table->FieldByName("Username")->setAsString("Test");
-        m_table->FieldByName("Message")->setAsString(text);
-        m_table->Post();
-    }
-
-    // The add, as a click: the error it raises, or empty.
-    std::string click(const std::string& text)
-    {
-        try {
-            add(text);
-            return {};
-        } catch (const core::Exception& error) {
-            return error.what();
-        }
-    }
-
-private:
-    core::TComponent m_owner{nullptr, "Form1"};
-    store::TADOConnection* m_connection = nullptr;
-    store::TADOTable* m_table = nullptr;
-};
+using Copy = cluster::StoreCopy;
 
 // Other copies adding on the new primary, each add its own transaction: they
 // use the transaction ids the old primary had handed out beyond what the
@@ -239,6 +191,7 @@ protected:
         if (!m_cluster)
             GTEST_SKIP() << "network namespaces need root";
         m_cluster->createDatabase(kDatabase);
+        store::initializeEngines();
     }
 
     // After the failover the copy clicks again, while other copies add: the
@@ -270,7 +223,7 @@ TEST_F(InDoubtAcrossFailover, ACommitThatReachedTheStandbyIsNotWrittenAgain)
     const std::string dataSource = "postgresql://postgres@127.0.0.1:" + std::to_string(relay->port()) + "," +
                                    m_cluster->standby().address() + ":" + std::to_string(m_cluster->standby().port()) +
                                    "/" + kDatabase + "?target_session_attrs=read-write";
-    Copy copy(dataSource);
+    Copy copy(dataSource, 2);
     ASSERT_EQ(copy.click("before"), "");
     relay->arm(testing_support::PostgresRelay::Fault::LoseCommitAnswer);
     EXPECT_NE(copy.click("in-doubt"), "") << "the add whose answer was lost reported no error";
@@ -294,7 +247,7 @@ TEST_F(InDoubtAcrossFailover, ACommitThatReachedTheStandbyIsNotWrittenAgain)
 
 TEST_F(InDoubtAcrossFailover, ACommitThatNeverReachedTheStandbyIsNeitherLostNorDoubled)
 {
-    Copy copy(m_cluster->multiHostDataSource(kDatabase));
+    Copy copy(m_cluster->multiHostDataSource(kDatabase), 2);
     ASSERT_EQ(copy.click("before"), "");
 
     // The standby is cut off, so the primary's COMMIT waits for it; then the

@@ -3,13 +3,11 @@
 // connection and table, as a copy of the program has, and adds five rows.
 // Every row is written once, and the server never holds more sessions for
 // them than the pool's.
-#include "core/component.h"
 #include "core/exceptions.h"
-#include "store/adoconnection.h"
-#include "store/adotable.h"
 #include "store/engines.h"
 #include "tests/cluster/postgres_cluster.h"
 #include "tests/cluster/sql_client.h"
+#include "tests/cluster/store_copy.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -20,7 +18,6 @@
 #include <barrier>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <semaphore>
 #include <thread>
 
@@ -62,34 +59,21 @@ template <class OpenBarrier>
 void runCopy(int index, const std::string& dataSource, Starting& starting, OpenBarrier& allOpen,
              std::barrier<>& allDone, CopyResult& result)
 {
-    core::TComponent owner(nullptr, "Form1");
-    auto* connection = owner.create<store::TADOConnection>("ADOConnection1");
-    connection->ConnectionString = "Provider=PostgreSQL;Data Source=\"" + dataSource + "\";Persist Security Info=False";
-    connection->Provider = "PostgreSQL";
-    connection->LoginPrompt = false;
-    auto* table = owner.create<store::TADOTable>("ADOTable1");
-    table->setConnection(connection);
-    table->TableName = "messages";
+    std::unique_ptr<cluster::StoreCopy> copy;
     starting.acquire();
     try {
-        connection->Open();
-        table->Open();
+        copy = std::make_unique<cluster::StoreCopy>(dataSource);
     } catch (const core::Exception& error) {
         result.openError = error.what();
     }
     starting.release();
     allOpen.arrive_and_wait();
-    for (int n = 0; n < kAddsPerCopy && result.openError.empty(); ++n) {
+    for (int n = 0; copy && n < kAddsPerCopy; ++n) {
         const std::string text = "c" + std::to_string(index) + "-" + std::to_string(n);
-        try {
-            table->Insert();
-            table->FieldByName("Username")->setAsString("Test");
-            table->FieldByName("Message")->setAsString(text);
-            table->Post();
+        if (std::string error = copy->click(text); error.empty())
             result.written.push_back(text);
-        } catch (const core::Exception& error) {
-            result.errors.push_back(error.what());
-        }
+        else
+            result.errors.push_back(error);
     }
     allDone.arrive_and_wait();
 }
