@@ -47,8 +47,9 @@ bool ownerGone(pid_t owner)
     return owner != 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH;
 }
 
-// Namespaces and switches a run that was killed left behind: their names
-// carry the process id of a test that no longer exists.
+// Namespaces and switches a run that was killed left behind, and what still
+// runs inside them: their names carry the process id of a test that no
+// longer exists.
 void removeLeftovers()
 {
     CommandResult namespaces = runCommand({"ip", "netns", "list"}, 20s);
@@ -56,8 +57,15 @@ void removeLeftovers()
     for (std::string line; std::getline(lines, line);) {
         // "mpr<pid>h<n>", maybe followed by " (id: ...)"
         const std::string name = line.substr(0, line.find(' '));
-        if (ownerGone(ownerOf(name)))
-            runCommand({"ip", "netns", "del", name}, 20s);
+        if (!ownerGone(ownerOf(name)))
+            continue;
+        // Servers the test started inside would outlive the namespace.
+        std::istringstream pids(runCommand({"ip", "netns", "pids", name}, 20s).output);
+        for (std::string pid; std::getline(pids, pid);) {
+            if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos)
+                ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+        }
+        runCommand({"ip", "netns", "del", name}, 20s);
     }
     CommandResult bridges = runCommand({"ip", "-o", "link", "show", "type", "bridge"}, 20s);
     std::istringstream bridgeLines(bridges.output);
