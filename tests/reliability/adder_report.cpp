@@ -1,7 +1,5 @@
 #include "tests/reliability/adder_report.h"
 
-#include "tests/support/child_process.h"
-
 #include <algorithm>
 #include <sstream>
 
@@ -63,7 +61,7 @@ std::vector<std::string> adderCommand(const std::string& provider, const std::st
 
 std::string adderPath()
 {
-    return testing_support::programFolder() + "/mp_adder";
+    return MULTIPLAYER_ADDER;
 }
 
 }  // namespace reliability

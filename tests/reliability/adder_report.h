@@ -27,7 +27,7 @@ struct AdderReport {
 std::vector<std::string> adderCommand(const std::string& provider, const std::string& dataSource, int count,
                                       const std::vector<std::string>& options = {});
 
-// The path of mp_adder, built beside the test programs.
+// The path of mp_adder, as built.
 std::string adderPath();
 
 }  // namespace reliability

@@ -18,24 +18,61 @@ const std::string kScript = MULTIPLAYER_SOURCE_DIR "/scripts/postgres-test-serve
 
 }  // namespace
 
-PostgresServer::PostgresServer(const std::vector<std::string>& networks)
+PostgresServer::PostgresServer(const std::vector<std::string>& networks, ServerPlacement placement)
+    : m_placement(std::move(placement))
+{
+    std::vector<std::string> argv{"start", "", ""};
+    argv.insert(argv.end(), networks.begin(), networks.end());
+    start(std::move(argv));
+}
+
+PostgresServer::PostgresServer(const PostgresServer& primary, const std::vector<std::string>& networks,
+                               ServerPlacement placement)
+    : m_placement(std::move(placement))
+{
+    std::vector<std::string> argv{"standby", "", "", primary.address(), std::to_string(primary.port())};
+    argv.insert(argv.end(), networks.begin(), networks.end());
+    start(std::move(argv));
+}
+
+void PostgresServer::start(std::vector<std::string> argv)
 {
     // The server runs as another user, who must reach its folder.
     std::filesystem::permissions(m_dir.path(), std::filesystem::perms(0755));
     m_cluster = m_dir.path() + "/postgres";
-    m_port = testing_support::freeLoopbackPort();
-    std::vector<std::string> argv{kScript, "start", m_cluster, std::to_string(m_port)};
-    argv.insert(argv.end(), networks.begin(), networks.end());
-    CommandResult started = runCommand(argv, 120s);
+    m_port = m_placement.port != 0 ? m_placement.port : testing_support::freeLoopbackPort();
+    argv[1] = m_cluster;
+    argv[2] = std::to_string(m_port);
+    CommandResult started = runCommand(script(argv), 120s);
     if (!started.succeeded()) {
         runCommand({kScript, "stop", m_cluster}, 120s);
         throw std::runtime_error("the test's PostgreSQL server did not start: " + started.output);
     }
 }
 
+std::vector<std::string> PostgresServer::script(const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> argv = m_placement.inside;
+    argv.push_back(kScript);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
 PostgresServer::~PostgresServer()
 {
     runCommand({kScript, "stop", m_cluster}, 120s);
+}
+
+void PostgresServer::kill()
+{
+    CommandResult killed = runCommand({kScript, "kill", m_cluster}, 20s);
+    if (!killed.succeeded())
+        throw std::runtime_error("the test's PostgreSQL server could not be killed: " + killed.output);
+}
+
+std::string PostgresServer::uri(const std::string& database) const
+{
+    return "postgresql://postgres@" + m_placement.address + ":" + std::to_string(m_port) + "/" + database;
 }
 
 std::string PostgresServer::adminUri() const

@@ -6,8 +6,14 @@ namespace testing_support {
 
 using store::postgres::ResultHandle;
 
-PostgresClient::PostgresClient(const std::string& conninfo) : m_conn(PQconnectdb(conninfo.c_str()))
+PostgresClient::PostgresClient(const std::string& conninfo, int connectTimeoutSeconds)
 {
+    // conninfo goes in as the database name, which libpq expands; a timeout
+    // it names itself wins over the one given here.
+    const std::string timeout = std::to_string(connectTimeoutSeconds);
+    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {timeout.c_str(), conninfo.c_str(), nullptr};
+    m_conn.reset(PQconnectdbParams(keywords, values, 1));
     if (PQstatus(m_conn.get()) != CONNECTION_OK)
         store::postgres::raiseConnectFailure(m_conn.get());
     PQsetNoticeProcessor(
@@ -34,6 +40,14 @@ ResultHandle PostgresClient::exec(const std::string& sql, const std::vector<Cell
 std::vector<Row> PostgresClient::query(const std::string& sql, const std::vector<Cell>& parameters)
 {
     return rowsOf(exec(sql, parameters).get());
+}
+
+std::string PostgresClient::value(const std::string& sql, const std::vector<Cell>& parameters)
+{
+    std::vector<Row> rows = query(sql, parameters);
+    if (rows.empty() || rows[0].empty() || !rows[0][0])
+        return {};
+    return *rows[0][0];
 }
 
 std::string PostgresClient::literal(const std::string& text)

@@ -13,14 +13,17 @@ namespace testing_support {
 
 class PostgresClient {
 public:
-    // conninfo: a libpq URI or connection string. Notices are dropped.
-    explicit PostgresClient(const std::string& conninfo);
+    // conninfo: a libpq URI or connection string. Notices are dropped. A
+    // server that does not answer is given up after connectTimeoutSeconds.
+    explicit PostgresClient(const std::string& conninfo, int connectTimeoutSeconds = 10);
 
     // Runs one statement, or several without parameters; a parameter
     // without a value is NULL.
     store::postgres::ResultHandle exec(const std::string& sql, const std::vector<Cell>& parameters = {});
     // The rows a statement returns, as text.
     std::vector<Row> query(const std::string& sql, const std::vector<Cell>& parameters = {});
+    // The first column of the first row; empty when there is none or it is NULL.
+    std::string value(const std::string& sql, const std::vector<Cell>& parameters = {});
     // Text as an SQL string literal, for statements that take no parameters.
     std::string literal(const std::string& text);
 
