@@ -13,6 +13,15 @@
 
 namespace store {
 
+// Where the database is and how long to wait for it, as the connection's
+// settings give them.
+struct ConnectionSettings {
+    std::string provider;
+    std::string dataSource;
+    int connectionTimeoutSeconds = 15;  // how long to wait to reach the database
+    int commandTimeoutSeconds = 30;     // how long one operation may wait for another copy's lock
+};
+
 // A field's value as the program sees it: NULL, or text (UTF-8). Numbers and
 // other column types arrive as the engine's usual text for them.
 using Value = std::optional<std::string>;

@@ -8,7 +8,6 @@
 #pragma once
 
 #include "store/engine.h"
-#include "store/engines.h"
 
 #include <memory>
 #include <string>

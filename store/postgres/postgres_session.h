@@ -12,7 +12,7 @@
 // for a Data Source naming several servers finds whichever fits now.
 #pragma once
 
-#include "store/engines.h"
+#include "store/engine.h"
 #include "store/postgres/postgres_handle.h"
 
 #include <string>
