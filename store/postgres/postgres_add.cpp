@@ -127,7 +127,7 @@ std::optional<Record> settle(Session& session, AddTarget& table, PendingInsert& 
     try {
         status = textValue(session.exec(kTransactionStatus, {attempt.transaction}).get(), 0, 0);
     } catch (const core::EOleException& error) {
-        if (error.code() != sqlstate::kInvalidParameterValue)
+        if (sqlstateOf(error) != Sqlstate::InvalidParameterValue)
             throw;
         status = "not reached";  // an id the server has not handed out yet
     }
@@ -138,10 +138,10 @@ std::optional<Record> settle(Session& session, AddTarget& table, PendingInsert& 
     const bool absent = status == "not reached" || (promotedStandby && field(3) == "f");
     if (!ours && !absent) {
         row.note.reset();
-        throw core::EOleException(kCannotBeKnown, sqlstate::kCompletionUnknown);
+        throw core::EOleException(kCannotBeKnown, sqlstateCode(Sqlstate::CompletionUnknown));
     }
     if (!absent && status == "in progress")
-        throw core::EOleException(kStillRunning, sqlstate::kCompletionUnknown);
+        throw core::EOleException(kStillRunning, sqlstateCode(Sqlstate::CompletionUnknown));
     row.note.reset();
     // Aborted, or too old to be known: written now.
     if (absent || status != "committed")

@@ -72,7 +72,7 @@ void PostgresTable::find(const std::string& name)
     ResultHandle found = m_session.exec(kFindTable, {name, folded(name)});
     int rows = PQntuples(found.get());
     if (rows == 0)
-        throw core::EOleException("relation \"" + name + "\" does not exist", sqlstate::kUndefinedTable);
+        throw core::EOleException("relation \"" + name + "\" does not exist", sqlstateCode(Sqlstate::UndefinedTable));
 
     m_table = quoteIdentifier(PQgetvalue(found.get(), 0, 0)) + "." + quoteIdentifier(PQgetvalue(found.get(), 0, 1));
     const char kind = *PQgetvalue(found.get(), 0, 2);
