@@ -3,8 +3,10 @@
 // (deploy/cluster/ as shipped, patroni's timing included); four copies add
 // straight to both database hosts and four through the pooler, each every
 // 50 ms. The leader's host crashes (patroni and postmaster SIGKILLed), or an
-// administrator runs `patronictl switchover`; for each copy the time from
-// the kill (or the command) to its first add that succeeds is taken. After
+// administrator runs `patronictl switchover`; for each copy the longest time
+// it went without an add is taken, from the kill (or the command) until
+// every copy has added on the new leader: after a crash, the time from the
+// kill to its first add. After
 // each failover the old leader is started again and waited for as the
 // synchronous standby, so that every failover starts from a whole cluster.
 // Prints one line per failover and, per kind and path, the median and the
@@ -14,8 +16,10 @@
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -80,31 +84,52 @@ int main(int argc, char* argv[])
                 if (from < 0)
                     throw std::runtime_error("no leader before the failover");
                 const int to = 1 - from;
-                std::vector<std::size_t> marks;
+                // Each copy's longest time without an add, from the fault until
+                // every copy has added on the new leader: after a crash, the
+                // time from the kill to its first add; in a switchover, the
+                // stretch its clicks failed or waited.
+                std::vector<std::size_t> seen;
                 for (std::size_t i = 0; i < copies.size(); ++i)
-                    marks.push_back(copies.copy(i).lines().size());
-                std::vector<double> back(copies.size(), -1);
+                    seen.push_back(copies.copy(i).lines().size());
                 const auto start = Clock::now();
+                std::vector<Clock::time_point> lastAdd(copies.size(), start);
+                std::vector<double> back(copies.size(), 0);
+                std::vector<bool> addedOnNewLeader(copies.size(), false);
+                std::atomic<bool> promoted{false};
+                std::future<bool> promotion = std::async(std::launch::async, [&] {
+                    const bool done = cluster.waitForWrites(to, 300s);
+                    promoted = true;
+                    return done;
+                });
                 if (std::string(kind) == "crash")
                     cluster.killNode(from);
                 else
                     cluster.switchover(from, to);
-                for (std::size_t left = copies.size(); left > 0 && Clock::now() - start < 300s;) {
+                while (Clock::now() - start < 300s) {
+                    const bool afterPromotion = promoted;
+                    const auto now = Clock::now();
                     for (std::size_t i = 0; i < copies.size(); ++i) {
-                        if (back[i] < 0 && successesSince(copies.copy(i).lines(), marks[i]) > 0) {
-                            back[i] = seconds(Clock::now() - start);
-                            --left;
+                        const std::vector<std::string> lines = copies.copy(i).lines();
+                        if (successesSince(lines, seen[i]) > 0) {
+                            back[i] = std::max(back[i], seconds(now - lastAdd[i]));
+                            lastAdd[i] = now;
+                            addedOnNewLeader[i] = addedOnNewLeader[i] || afterPromotion;
                         }
+                        seen[i] = lines.size();
                     }
+                    if (std::all_of(addedOnNewLeader.begin(), addedOnNewLeader.end(), [](bool b) { return b; }))
+                        break;
                     std::this_thread::sleep_for(50ms);
                 }
+                if (!promotion.get())
+                    throw std::runtime_error("patroni did not promote the standby\n" + cluster.logs());
                 std::cout << kind << " " << round + 1 << " " << PatroniCluster::nodeName(from) << " -> "
-                          << PatroniCluster::nodeName(to) << ", first add per copy (s):";
+                          << PatroniCluster::nodeName(to) << ", longest time without an add, per copy (s):";
                 for (std::size_t i = 0; i < copies.size(); ++i) {
                     char value[16];
                     std::snprintf(value, sizeof value, " %.1f", back[i]);
                     std::cout << value;
-                    if (back[i] < 0)
+                    if (!addedOnNewLeader[i])
                         throw std::runtime_error("a copy did not add within 300 s\n" + cluster.logs());
                     results[kind][i < kCopiesPerPath ? "two-host Data Source" : "through pgbouncer"].push_back(back[i]);
                 }
