@@ -107,7 +107,11 @@ protected:
             break;
         }
         EXPECT_TRUE(m_cluster->waitForWrites(to, 120s)) << "patroni did not promote " << PatroniCluster::nodeName(to);
-        EXPECT_TRUE(eventually([&] { return everyCopyAdded(before, 10); }, 120s))
+        // Counted from the promotion: adds made before the failover took
+        // effect (patronictl takes a moment to start) do not count, and a
+        // copy's add left in doubt is settled before the next failover.
+        const std::vector<std::size_t> promoted = marks();
+        EXPECT_TRUE(eventually([&] { return everyCopyAdded(promoted, 10); }, 120s))
             << "a copy did not add again on the new leader\n"
             << m_cluster->logs();
         const auto took =
