@@ -1,10 +1,12 @@
 // An add whose COMMIT answer was lost across a failover is settled soundly
-// both when its commit had reached the standby and when it had not, on a
-// cluster promoted by hand. Patroni cannot be made to do the second: it
-// never promotes a standby that lacks a commit (the standby it may promote
-// is the synchronous one, and one cut off loses that role), yet a cluster
-// run by hand, or an HA manager set up without synchronous_mode, does.
+// both when its commit had reached the standby (patroni promoting it) and
+// when it had not. Patroni cannot be made to do the second: it never
+// promotes a standby that lacks a commit (the standby it may promote is the
+// synchronous one, and one cut off loses that role), yet a cluster run by
+// hand, or an HA manager set up without synchronous_mode, does; that case
+// runs on a primary and standby promoted by hand.
 #include "store/engines.h"
+#include "tests/cluster/patroni_cluster.h"
 #include "tests/cluster/postgres_cluster.h"
 #include "tests/cluster/store_copy.h"
 #include "tests/reliability/copies.h"
@@ -103,31 +105,50 @@ protected:
     std::unique_ptr<PostgresCluster> m_cluster;
 };
 
-TEST_F(InDoubtAcrossFailover, ACommitThatReachedTheStandbyIsNotWrittenAgain)
+// On the cluster patroni runs: the leader's host crashes once the commit
+// has reached the synchronous standby, and patroni promotes it.
+TEST(InDoubtAcrossPatroniFailover, ACommitThatReachedTheStandbyIsNotWrittenAgain)
 {
-    // The copy reaches the primary through a relay that loses the COMMIT's
-    // answer; the commit itself is done on the primary and on the standby.
-    auto relay =
-        std::make_unique<testing_support::PostgresRelay>(m_cluster->primary().address(), m_cluster->primary().port());
-    const std::string dataSource = "postgresql://postgres@127.0.0.1:" + std::to_string(relay->port()) + "," +
-                                   m_cluster->standby().address() + ":" + std::to_string(m_cluster->standby().port()) +
-                                   "/" + kDatabase + "?target_session_attrs=read-write";
+    // Network namespaces need root; the test command, which has it, never skips.
+    if (::geteuid() != 0 && std::getenv("MULTIPLAYER_REQUIRE_POSTGRES") == nullptr)
+        GTEST_SKIP() << "network namespaces need root";
+    cluster::PatroniCluster patroni;
+    store::initializeEngines();
+    const std::string standby = patroni.superuserUri(1);
+
+    // The copy reaches the leader through a relay that loses the COMMIT's
+    // answer; the commit itself is done on the leader and on the standby.
+    auto relay = std::make_unique<testing_support::PostgresRelay>(patroni.nodeAddress(0), 5432);
+    const std::string dataSource = "postgresql://multiplayer@127.0.0.1:" + std::to_string(relay->port()) + "," +
+                                   patroni.nodeAddress(1) + ":5432/" + kDatabase + "?target_session_attrs=read-write";
     Copy copy(dataSource, 2);
     ASSERT_EQ(copy.click("before"), "");
     relay->arm(testing_support::PostgresRelay::Fault::LoseCommitAnswer);
     EXPECT_NE(copy.click("in-doubt"), "") << "the add whose answer was lost reported no error";
     ASSERT_EQ(relay->faultsMet(), 1);
-    m_cluster->waitForStandby();
-    ASSERT_EQ(countOf(messageCounts(m_cluster->standby().uri(kDatabase)), "in-doubt"), 1)
+    ASSERT_TRUE(eventually([&] { return countOf(messageCounts(standby), "in-doubt") == 1; }, 30s))
         << "the commit did not reach the standby";
 
-    // The primary's machine goes, and with it the relay's port.
-    m_cluster->killPrimary();
+    // The leader's host goes, and with it the relay's port; patroni promotes.
+    patroni.killNode(0);
     relay.reset();
-    m_cluster->promoteStandby();
-    std::vector<std::string> errors = clickOnAfterFailover(copy);
+    ASSERT_TRUE(patroni.waitForWrites(1, 120s)) << "patroni did not promote db2\n" << patroni.logs();
+    // Other copies add on the new leader, each add its own transaction.
+    {
+        PostgresClient other(standby);
+        for (int i = 0; i < 20; ++i)
+            other.query("INSERT INTO messages (username, message) VALUES ('Test', $1)", {"other-" + std::to_string(i)});
+    }
+    std::vector<std::string> errors;
+    for (int click = 0; click < 3; ++click) {
+        std::string error = copy.click("after");
+        if (error.empty())
+            break;
+        errors.push_back(error);
+    }
+    ASSERT_LT(errors.size(), 3u) << "the copy could not add after the failover: " << errors.back();
 
-    const auto table = messageCounts(m_cluster->standby().uri(kDatabase));
+    const auto table = messageCounts(standby);
     EXPECT_EQ(countOf(table, "before"), 1);
     EXPECT_EQ(countOf(table, "in-doubt"), 1) << "the add whose commit had reached the standby was written again";
     EXPECT_EQ(countOf(table, "after"), 1);
