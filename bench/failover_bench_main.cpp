@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
             copies.start(reliability::adderCommand(
                 "PostgreSQL", direct ? cluster.twoHostDataSource() : cluster.poolerDataSource(), 100000000,
                 {"--wait-start", "--timeout", "30", "--connect-timeout", "15", "--pace", "50", "--tag",
-                 (direct ? "d" : "p") + std::to_string(i), "--tries", "100000"}));
+                 std::string(direct ? "d" : "p").append(std::to_string(i)), "--tries", "100000"}));
         }
         if (!copies.startTogether(60s))
             throw std::runtime_error("a copy did not open the table");
