@@ -12,6 +12,7 @@
 #include "tests/reliability/copies.h"
 #include "tests/support/eventually.h"
 #include "tests/support/postgres_client.h"
+#include "tests/support/row_tally.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -205,21 +206,16 @@ TEST_P(FailoverByPatroni, EveryReportedAddIsOnTheNewLeaderOnceAndTheOldLeaderRej
     for (const auto& row :
          PostgresClient(m_cluster->superuserUri(0)).query("SELECT message, count(*) FROM messages GROUP BY message"))
         table[row[0].value_or("")] = std::stoi(row[1].value_or("0"));
-    int lost = 0, doubled = 0, unreported = 0;
-    for (const std::string& text : reported) {
-        lost += table.count(text) == 0 ? 1 : 0;
-        doubled += table.count(text) != 0 && table[text] > 1 ? 1 : 0;
-    }
-    for (const auto& [text, times] : table)
-        unreported += reported.count(text) == 0 ? times : 0;
-    EXPECT_EQ(lost, 0);
-    EXPECT_EQ(doubled, 0);
-    EXPECT_EQ(unreported, 0) << "rows no copy reported";
+    const testing_support::RowTally tally = testing_support::tallyRows(reported, table);
+    EXPECT_EQ(tally.lost.size(), 0u) << "lost: " << tally.list(tally.lost);
+    EXPECT_EQ(tally.doubled.size(), 0u) << "doubled: " << tally.list(tally.doubled);
+    EXPECT_EQ(tally.unreported.size(), 0u) << "rows no copy reported: " << tally.list(tally.unreported);
     if (GetParam().fault != Fault::Switchover) {
         EXPECT_GE(failed, 1) << "no add met the failover";
     }
     std::cout << "[figures] " << GetParam().name << ": copies " << m_copies->size() << ", adds " << reported.size()
-              << ", failed adds or settles " << failed << ", rows lost " << lost << ", doubled " << doubled << "\n";
+              << ", failed adds or settles " << failed << ", rows lost " << tally.lost.size() << ", doubled "
+              << tally.doubled.size() << "\n";
     for (const std::string& error : errors)
         std::cout << "  error shown: " << error << "\n";
 }

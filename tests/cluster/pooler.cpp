@@ -1,8 +1,8 @@
 #include "tests/cluster/pooler.h"
 
-#include "tests/reliability/postgres_server.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_socket.h"
+#include "tests/support/postgres_server.h"
 
 #include <filesystem>
 #include <stdexcept>

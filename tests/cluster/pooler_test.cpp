@@ -8,6 +8,7 @@
 #include "tests/cluster/postgres_cluster.h"
 #include "tests/cluster/store_copy.h"
 #include "tests/support/postgres_client.h"
+#include "tests/support/row_tally.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -151,22 +152,19 @@ TEST(ThousandCopies, AddThroughAPoolOfTwentyServerSessionsWithNoRowLostOrDoubled
     std::map<std::string, int> table;
     for (const auto& row : check.query("SELECT message, count(*) FROM messages GROUP BY message"))
         table[row[0].value_or("")] = std::stoi(row[1].value_or("0"));
-    int lost = 0, doubled = 0;
-    for (const CopyResult& result : results) {
-        for (const std::string& text : result.written) {
-            lost += table.count(text) == 0 ? 1 : 0;
-            doubled += table.count(text) != 0 && table[text] > 1 ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(lost, 0);
-    EXPECT_EQ(doubled, 0);
+    std::set<std::string> reported;
+    for (const CopyResult& result : results)
+        reported.insert(result.written.begin(), result.written.end());
+    const testing_support::RowTally tally = testing_support::tallyRows(reported, table);
+    EXPECT_EQ(tally.lost.size(), 0u) << "lost: " << tally.list(tally.lost);
+    EXPECT_EQ(tally.doubled.size(), 0u) << "doubled: " << tally.list(tally.doubled);
     EXPECT_EQ(static_cast<int>(table.size()), written) << "rows no copy reported";
     EXPECT_EQ(clientsAtOnce, kCopies) << "the copies were not all connected to the pooler at once " << consoleError;
     EXPECT_LE(mostSessions.load(), cluster::Pooler::kServerSessions);
     EXPECT_GE(samples.load(), 2);
     std::cout << "[figures] copies " << kCopies << " connected at once " << clientsAtOnce << ", rows " << written
-              << ", lost " << lost << ", doubled " << doubled << ", most server sessions " << mostSessions.load()
-              << " in " << samples.load() << " samples\n";
+              << ", lost " << tally.lost.size() << ", doubled " << tally.doubled.size() << ", most server sessions "
+              << mostSessions.load() << " in " << samples.load() << " samples\n";
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ PostgresCluster::PostgresCluster(int subnet, int port)
     : m_hosts(3, reliability::NetworkHosts::Wiring::OneSwitch, subnet)
 {
     const int serverPort = port != 0 ? port : testing_support::freeLoopbackPort();
-    m_primary = std::make_unique<reliability::PostgresServer>(std::vector<std::string>{m_hosts.hostNetwork(kPrimary)},
-                                                              placement(kPrimary, serverPort));
-    m_standby = std::make_unique<reliability::PostgresServer>(
+    m_primary = std::make_unique<testing_support::PostgresServer>(
+        std::vector<std::string>{m_hosts.hostNetwork(kPrimary)}, placement(kPrimary, serverPort));
+    m_standby = std::make_unique<testing_support::PostgresServer>(
         *m_primary, std::vector<std::string>{m_hosts.hostNetwork(kStandby)}, placement(kStandby, serverPort));
     m_pooler = std::make_unique<Pooler>(m_primary->address(), m_primary->port(), m_hosts.inside(kPooler, {}),
                                         m_hosts.hostAddress(kPooler));
@@ -66,7 +66,7 @@ PostgresCluster::~PostgresCluster()
     }
 }
 
-reliability::ServerPlacement PostgresCluster::placement(int host, int port) const
+testing_support::ServerPlacement PostgresCluster::placement(int host, int port) const
 {
     return {m_hosts.inside(host, {}), m_hosts.hostAddress(host), port};
 }

@@ -10,7 +10,7 @@
 
 #include "tests/cluster/pooler.h"
 #include "tests/reliability/network_hosts.h"
-#include "tests/reliability/postgres_server.h"
+#include "tests/support/postgres_server.h"
 
 #include <memory>
 #include <string>
@@ -27,8 +27,8 @@ public:
     PostgresCluster(const PostgresCluster&) = delete;
     PostgresCluster& operator=(const PostgresCluster&) = delete;
 
-    reliability::PostgresServer& primary() { return *m_primary; }
-    reliability::PostgresServer& standby() { return *m_standby; }
+    testing_support::PostgresServer& primary() { return *m_primary; }
+    testing_support::PostgresServer& standby() { return *m_standby; }
     Pooler& pooler() { return *m_pooler; }
 
     // The program's Data Source for `database`: both servers, whichever
@@ -56,11 +56,11 @@ public:
 private:
     static constexpr int kPrimary = 0, kStandby = 1, kPooler = 2;
 
-    reliability::ServerPlacement placement(int host, int port) const;
+    testing_support::ServerPlacement placement(int host, int port) const;
 
     reliability::NetworkHosts m_hosts;
-    std::unique_ptr<reliability::PostgresServer> m_primary;
-    std::unique_ptr<reliability::PostgresServer> m_standby;
+    std::unique_ptr<testing_support::PostgresServer> m_primary;
+    std::unique_ptr<testing_support::PostgresServer> m_standby;
     std::unique_ptr<Pooler> m_pooler;
     bool m_promoted = false;
 };

@@ -3,6 +3,7 @@
 #include "core/exceptions.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
+#include "tests/support/add_message.h"
 
 namespace cluster {
 
@@ -24,10 +25,7 @@ StoreCopy::StoreCopy(const std::string& dataSource, int connectionTimeout, int c
 
 void StoreCopy::add(const std::string& text)
 {
-    m_table->Insert();
-    m_table->FieldByName("Username")->setAsString("Test");
-    m_table->FieldByName("Message")->setAsString(text);
-    m_table->Post();
+    testing_support::addMessage(*m_table, "Test", text);
 }
 
 std::string StoreCopy::click(const std::string& text)

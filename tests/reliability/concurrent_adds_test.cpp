@@ -5,6 +5,7 @@
 #include "tests/reliability/copies.h"
 #include "tests/reliability/lock_holder.h"
 #include "tests/reliability/timing.h"
+#include "tests/support/row_tally.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -80,15 +81,10 @@ TEST_P(ManyCopies, EveryAddIsInTheTableExactlyOnce)
     TableContents table = TableContents::read(*db);
     EXPECT_TRUE(table.brokenRows.empty()) << table.brokenRows.size() << " rows are not whole";
     EXPECT_EQ(table.rows, 1u + kCopies * kAddsEach);
-    int lost = 0;
-    for (const std::string& text : reported) {
-        auto found = table.messages.find(text);
-        int times = found == table.messages.end() ? 0 : found->second;
-        lost += times == 0 ? 1 : 0;
-        EXPECT_EQ(times, 1) << text << " is in the table " << times << " times";
-    }
-    for (const auto& [text, times] : table.messages)
-        EXPECT_TRUE(text == "Hello" || reported.count(text)) << text << " is in the table but was never reported";
+    const testing_support::RowTally tally = testing_support::tallyRows(reported, table.messages, {"Hello"});
+    EXPECT_EQ(tally.lost.size(), 0u) << "not in the table: " << tally.list(tally.lost);
+    EXPECT_EQ(tally.doubled.size(), 0u) << "in the table more than once: " << tally.list(tally.doubled);
+    EXPECT_EQ(tally.unreported.size(), 0u) << "in the table but never reported: " << tally.list(tally.unreported);
     for (const std::string& error : errorTexts)
         EXPECT_FALSE(error.empty());
     // An add waits for the lock at most twice (settling the pending record,
@@ -101,8 +97,8 @@ TEST_P(ManyCopies, EveryAddIsInTheTableExactlyOnce)
     std::cout << "[figures] " << GetParam() << ": copies " << kCopies << ", adds " << kCopies * kAddsEach
               << ", posts that gave up waiting " << postsFailed << ", adds that could not start (the pending record"
               << " failed again) " << notStarted << ", pending records settled by a later add " << settled
-              << ", slowest add " << slowest << " ms, slowest failure " << slowestFailure << " ms, rows lost " << lost
-              << "\n";
+              << ", slowest add " << slowest << " ms, slowest failure " << slowestFailure << " ms, rows lost "
+              << tally.lost.size() << "\n";
     for (const std::string& error : errorTexts)
         std::cout << "[figures] error seen: " << error << "\n";
 }

@@ -6,6 +6,7 @@
 #include "store/adotable.h"
 #include "tests/reliability/copies.h"
 #include "tests/reliability/timing.h"
+#include "tests/support/add_message.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,7 @@ protected:
         connection->Open();
         table->Open();
         EXPECT_EQ(table->FieldByName("Message")->AsString(), "Hello");
-        table->Insert();
-        table->FieldByName("Username")->setAsString("Test");
-        table->FieldByName("Message")->setAsString(text);
-        table->Post();
+        testing_support::addMessage(*table, "Test", text);
     }
 
     std::unique_ptr<testing_support::TestDatabase> db;

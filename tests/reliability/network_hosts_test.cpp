@@ -6,10 +6,11 @@
 // whose answer did not come back.
 #include "tests/reliability/network_hosts.h"
 #include "tests/reliability/copies.h"
-#include "tests/reliability/postgres_server.h"
 #include "tests/reliability/timing.h"
 #include "tests/support/eventually.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/postgres_test_database.h"
+#include "tests/support/row_tally.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST(SeveralMachines, ACutLinkStopsOnlyThatCopyUntilItIsBackAndNoAddIsLostOrDoub
     std::vector<std::string> networks;
     for (int i = 0; i < kHosts; ++i)
         networks.push_back(hosts->serverNetwork(i));
-    reliability::PostgresServer server(networks);
+    testing_support::PostgresServer server(networks);
     testing_support::PostgresTestDatabase db(server.adminUri());
     db.createMessages();
     db.insertRow("Messages", {"Username", "Message"}, {Cell("Test"), Cell("Hello")});
@@ -203,15 +204,9 @@ TEST(SeveralMachines, ACutLinkStopsOnlyThatCopyUntilItIsBackAndNoAddIsLostOrDoub
     }
     TableContents table = TableContents::read(db);
     EXPECT_TRUE(table.brokenRows.empty());
-    int lost = 0, doubled = 0;
-    for (const std::string& text : reported) {
-        auto found = table.messages.find(text);
-        const int times = found == table.messages.end() ? 0 : found->second;
-        lost += times == 0 ? 1 : 0;
-        doubled += times > 1 ? 1 : 0;
-    }
-    EXPECT_EQ(lost, 0);
-    EXPECT_EQ(doubled, 0);
+    const testing_support::RowTally tally = testing_support::tallyRows(reported, table.messages);
+    EXPECT_EQ(tally.lost.size(), 0u) << "lost: " << tally.list(tally.lost);
+    EXPECT_EQ(tally.doubled.size(), 0u) << "doubled: " << tally.list(tally.doubled);
     // Every add that started was written in the end, and nothing else.
     EXPECT_EQ(table.rows, 1 + reported.size());
     EXPECT_GE(inDoubt, 1) << "no cut came while a COMMIT was under way: the case it is about did not happen";
@@ -221,7 +216,7 @@ TEST(SeveralMachines, ACutLinkStopsOnlyThatCopyUntilItIsBackAndNoAddIsLostOrDoub
               << " ms, adds by the other machines meanwhile " << othersAddedWhileCut
               << ", slowest recovery after the link came back " << slowestRecovery << " ms, pending records settled "
               << settled << ", adds whose commit reached the server but whose answer was lost " << inDoubt
-              << ", rows lost " << lost << ", rows doubled " << doubled << "\n";
+              << ", rows lost " << tally.lost.size() << ", rows doubled " << tally.doubled.size() << "\n";
 }
 
 }  // namespace

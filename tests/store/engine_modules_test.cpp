@@ -11,6 +11,7 @@
 #include "store/connection_string.h"
 #include "store/engines.h"
 #include "store/sqlite/sqlite_handle.h"
+#include "tests/support/add_message.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -89,10 +90,7 @@ TEST(EngineModules, AnSqliteStoreNeverLoadsLibpq)
     table->setConnection(connection);
     table->TableName = "Messages";
     table->Open();
-    table->Insert();
-    table->FieldByName("Username")->setAsString("Test");
-    table->FieldByName("Message")->setAsString("Hello");
-    table->Post();
+    testing_support::addMessage(*table, "Test", "Hello");
     table->Refresh();
     EXPECT_EQ(table->FieldByName("Message")->AsString(), "Hello");
 

@@ -7,11 +7,11 @@
 #include "store/engines.h"
 #include "store/postgres/postgres_handle.h"
 #include "store/sql_identifier.h"
-#include "tests/reliability/postgres_server.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
 #include "tests/support/loopback_socket.h"
 #include "tests/support/postgres_relay.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/postgres_test_database.h"
 
 #include <algorithm>
@@ -423,7 +423,7 @@ protected:
     {
         PostgresStore::SetUp();
         db->createMessages();
-        m_other = std::make_unique<reliability::PostgresServer>(std::vector<std::string>{});
+        m_other = std::make_unique<testing_support::PostgresServer>(std::vector<std::string>{});
         m_otherDb = std::make_unique<PostgresTestDatabase>(m_other->adminUri(), "", server().databaseName());
         m_otherDb->createMessages();
         m_relay = std::make_unique<PostgresRelay>(server().programHost(), server().programPort());
@@ -459,7 +459,7 @@ protected:
         EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}})) << "the first server committed it";
     }
 
-    std::unique_ptr<reliability::PostgresServer> m_other;
+    std::unique_ptr<testing_support::PostgresServer> m_other;
     std::unique_ptr<PostgresTestDatabase> m_otherDb;
     std::unique_ptr<PostgresRelay> m_relay;
 };

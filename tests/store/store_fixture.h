@@ -4,6 +4,7 @@
 #include "core/component.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
+#include "tests/support/add_message.h"
 #include "tests/support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,7 @@ protected:
     // The add operation as the window performs it.
     void add(const std::string& user = "Test", const std::string& message = "Hello")
     {
-        table->Insert();
-        table->FieldByName("Username")->setAsString(user);
-        table->FieldByName("Message")->setAsString(message);
-        table->Post();
+        testing_support::addMessage(*table, user, message);
     }
 
     std::string message() const { return table->FieldByName("Message")->AsString(); }

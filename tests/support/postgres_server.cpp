@@ -1,4 +1,4 @@
-#include "tests/reliability/postgres_server.h"
+#include "tests/support/postgres_server.h"
 
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_socket.h"
@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 using testing_support::CommandResult;
 using testing_support::runCommand;
 
-namespace reliability {
+namespace testing_support {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::string PostgresServer::adminUri() const
     return "postgresql://postgres@127.0.0.1:" + std::to_string(m_port) + "/postgres";
 }
 
-}  // namespace reliability
+}  // namespace testing_support

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace reliability {
+namespace testing_support {
 
 // Where a test's server runs and is reached.
 struct ServerPlacement {
@@ -53,4 +53,4 @@ private:
     int m_port = 0;
 };
 
-}  // namespace reliability
+}  // namespace testing_support
