@@ -3,7 +3,7 @@
 #include "core/component.h"
 #include "core/exceptions.h"
 #include "store/sqlite/sqlite_handle.h"
-#include "store/unc_path.h"
+#include "store/sqlite/unc_path.h"
 
 #include <algorithm>
 

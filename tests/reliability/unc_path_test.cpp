@@ -2,7 +2,7 @@
 // over CIFS, with file locks sent to the server (never nobrl), names of server
 // and share ignore case, the mount table's escapes are read, and a path can
 // never climb out of the share.
-#include "store/unc_path.h"
+#include "store/sqlite/unc_path.h"
 #include "core/exceptions.h"
 #include "tests/support/expect_error.h"
 
@@ -94,12 +94,12 @@ class UncPath : public testing::TestWithParam<UncCase> {};
 TEST_P(UncPath, ResolvesThroughTheMountTable)
 {
     const UncCase& c = GetParam();
-    ASSERT_TRUE(store::isUncPath(c.uncPath));
+    ASSERT_TRUE(store::sqlite::isUncPath(c.uncPath));
     if (c.resolved != nullptr) {
-        EXPECT_EQ(store::resolveUncPath(c.uncPath, c.mountTable), c.resolved);
+        EXPECT_EQ(store::sqlite::resolveUncPath(c.uncPath, c.mountTable), c.resolved);
     } else {
-        std::string error =
-            testing_support::errorOf<core::EOleException>([&] { store::resolveUncPath(c.uncPath, c.mountTable); });
+        std::string error = testing_support::errorOf<core::EOleException>(
+            [&] { store::sqlite::resolveUncPath(c.uncPath, c.mountTable); });
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }
@@ -148,10 +148,10 @@ TEST_P(PlainPath, IsRefusedOnlyOnAShareThatKeepsLocksLocal)
 {
     const PlainPathCase& c = GetParam();
     if (c.error == nullptr) {
-        EXPECT_NO_THROW(store::checkLocksReachServer(c.path, c.mountTable));
+        EXPECT_NO_THROW(store::sqlite::checkLocksReachServer(c.path, c.mountTable));
     } else {
-        std::string error =
-            testing_support::errorOf<core::EOleException>([&] { store::checkLocksReachServer(c.path, c.mountTable); });
+        std::string error = testing_support::errorOf<core::EOleException>(
+            [&] { store::sqlite::checkLocksReachServer(c.path, c.mountTable); });
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }
@@ -161,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainPath, testing::ValuesIn(kPlainPathCases),
 
 TEST(UncPathNames, OnlyTwoLeadingBackslashesMakeAUncPath)
 {
-    EXPECT_TRUE(store::isUncPath(R"(\\server\share\file)"));
-    EXPECT_FALSE(store::isUncPath("/srv/share/file"));
-    EXPECT_FALSE(store::isUncPath(R"(\server\share)"));
-    EXPECT_FALSE(store::isUncPath("//server/share/file"));
-    EXPECT_FALSE(store::isUncPath(R"(\\)"));
+    EXPECT_TRUE(store::sqlite::isUncPath(R"(\\server\share\file)"));
+    EXPECT_FALSE(store::sqlite::isUncPath("/srv/share/file"));
+    EXPECT_FALSE(store::sqlite::isUncPath(R"(\server\share)"));
+    EXPECT_FALSE(store::sqlite::isUncPath("//server/share/file"));
+    EXPECT_FALSE(store::sqlite::isUncPath(R"(\\)"));
 }
 
 }  // namespace

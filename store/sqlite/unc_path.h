@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace store {
+namespace store::sqlite {
 
 bool isUncPath(std::string_view path);
 
@@ -28,4 +28,4 @@ void checkLocksReachServer(std::string_view path, std::string_view mountTable);
 // resolved as above, a plain path as it is, after the same nobrl check.
 std::string localDatabasePath(const std::string& dataSource);
 
-}  // namespace store
+}  // namespace store::sqlite

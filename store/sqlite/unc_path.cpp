@@ -1,4 +1,4 @@
-#include "store/unc_path.h"
+#include "store/sqlite/unc_path.h"
 
 #include "core/component.h"
 #include "core/exceptions.h"
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-namespace store {
+namespace store::sqlite {
 
 namespace {
 
@@ -195,4 +195,4 @@ std::string localDatabasePath(const std::string& dataSource)
     return dataSource;
 }
 
-}  // namespace store
+}  // namespace store::sqlite
