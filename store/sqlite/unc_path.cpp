@@ -2,109 +2,55 @@
 
 #include "core/component.h"
 #include "core/exceptions.h"
+#include "store/sqlite/mount_table.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <vector>
 
 namespace store::sqlite {
 
 namespace {
 
-// The mount table escapes space, tab, newline and backslash as \ooo.
-std::string unescapeMountField(std::string_view field)
+using namespace std::chrono_literals;
+
+// How long start-up may wait for the name of a share's server to resolve,
+// when no mount names the server as the Data Source does.
+constexpr auto kResolveBound = 2s;
+
+// The addresses a mount of a share reached: the server's address as mounted,
+// and the one the CIFS client records (addr=).
+std::vector<std::string> mountAddresses(const Mount& mount, const std::string& host)
 {
-    auto octal = [](char c) { return c >= '0' && c <= '7'; };
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) &&
-            octal(field[i + 3])) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-            continue;
-        }
-        out += field[i];
+    std::vector<std::string> addresses;
+    if (std::string literal = addressLiteral(host); !literal.empty())
+        addresses.push_back(std::move(literal));
+    if (const std::optional<std::string> addr = optionValue(mount.options, "addr")) {
+        if (std::string literal = addressLiteral(*addr); !literal.empty())
+            addresses.push_back(std::move(literal));
     }
-    return out;
+    return addresses;
 }
 
-std::vector<std::string> splitPath(std::string_view path)
+std::string describedSource(const Mount& mount)
 {
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : path) {
-        if (c == '\\' || c == '/') {
-            if (!current.empty())
-                parts.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty())
-        parts.push_back(std::move(current));
-    return parts;
+    return (isCifs(mount) ? "the network share " : "") + mount.source;
 }
 
-// Whether a mount table's comma-separated options hold `option` itself.
-bool hasOption(std::string_view options, std::string_view option)
+// Refuses the mount that holds `path`, if it keeps locks local; `share` is
+// that mount when it is the share's own.
+void checkHolder(const std::vector<Mount>& mounts, const std::string& path, std::optional<std::size_t> share,
+                 const std::string& shareName)
 {
-    while (!options.empty()) {
-        const std::size_t comma = options.find(',');
-        if (options.substr(0, comma) == option)
-            return true;
-        if (comma == std::string_view::npos)
-            break;
-        options.remove_prefix(comma + 1);
-    }
-    return false;
-}
-
-// One line of the mount table, its fields unescaped; false for a line that
-// has too few fields.
-struct Mount {
-    std::string source;
-    std::string target;
-    std::string type;
-    std::string options;
-};
-
-bool readMount(const std::string& line, Mount& mount)
-{
-    std::istringstream fields(line);
-    std::string source, target;
-    if (!(fields >> source >> target >> mount.type))
-        return false;
-    fields >> mount.options;
-    mount.source = unescapeMountField(source);
-    mount.target = unescapeMountField(target);
-    return true;
-}
-
-bool isCifs(const Mount& mount)
-{
-    return mount.type == "cifs" || mount.type == "smb3" || mount.type == "smbfs";
-}
-
-// The database relies on locks that every machine sees; nobrl keeps them on
-// the machine that takes them.
-void refuseLocalLocks(const Mount& mount, const std::string& what)
-{
-    if (hasOption(mount.options, "nobrl"))
-        throw core::EOleException(what + " is mounted at " + mount.target +
-                                  " with the option nobrl, which keeps file locks on this machine only: copies of "
-                                  "the program on other machines would not see them and could damage the database. "
-                                  "Mount the share without nobrl.");
-}
-
-std::string thisMachinesMounts()
-{
-    std::ifstream file("/proc/self/mounts");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    const std::optional<std::size_t> holder = mountHolding(mounts, path);
+    if (!holder)
+        return;
+    if (holder == share)
+        refuseLocalLocks(mounts[*holder], "The network share " + shareName);
+    else
+        refuseLocalLocks(mounts[*holder],
+                         "The database file " + path + " lies on " + describedSource(mounts[*holder]) + ", which");
 }
 
 }  // namespace
@@ -114,9 +60,9 @@ bool isUncPath(std::string_view path)
     return path.size() > 2 && path[0] == '\\' && path[1] == '\\';
 }
 
-std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable)
+std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable, HostResolver& resolver)
 {
-    std::vector<std::string> parts = splitPath(uncPath.substr(2));
+    const std::vector<std::string> parts = pathParts(uncPath.substr(2));
     if (parts.size() < 3)
         throw core::EOleException("'" + std::string(uncPath) + "' is not a valid path: it names no file on a share");
     for (const std::string& part : parts) {
@@ -124,74 +70,79 @@ std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable
             throw core::EOleException("'" + std::string(uncPath) + "' is not a valid path");
     }
     const std::string share = "\\\\" + parts[0] + "\\" + parts[1];
+    const std::vector<Mount> mounts = readMountTable(mountTable);
 
-    std::istringstream lines{std::string(mountTable)};
-    std::string line;
-    Mount mount;
-    while (std::getline(lines, line)) {
-        if (!readMount(line, mount) || !isCifs(mount))
+    // CIFS mounts of this share (or of a folder of it) that can be seen,
+    // whatever server they name.
+    std::vector<std::size_t> ofTheShare;
+    std::optional<std::size_t> hidden;
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        if (!isCifs(mounts[i]))
             continue;
-        std::vector<std::string> mounted = splitPath(mount.source);
+        const std::vector<std::string> mounted = pathParts(mounts[i].source);
         // A mount of //server/share/sub serves paths below sub.
         if (mounted.size() < 2 || mounted.size() > parts.size() - 1)
             continue;
         bool matches = true;
-        for (std::size_t i = 0; i < mounted.size() && matches; ++i)
-            matches = core::sameName(mounted[i], parts[i]);  // server and share names ignore case
+        for (std::size_t part = 1; part < mounted.size() && matches; ++part)
+            matches = core::sameName(mounted[part], parts[part]);  // names on a share ignore case
         if (!matches)
             continue;
-        refuseLocalLocks(mount, "The network share " + share);
-        std::string path = mount.target;
-        for (std::size_t i = mounted.size(); i < parts.size(); ++i)
-            path += "/" + parts[i];
-        return path;
+        if (isVisible(mounts, i))
+            ofTheShare.push_back(i);
+        else if (sameHostName(mounted[0], parts[0]))
+            hidden = i;
     }
-    throw core::EOleException("The network share " + share + " is not mounted on this machine (no CIFS mount of //" +
-                              parts[0] + "/" + parts[1] + " in the mount table)");
-}
 
-std::string resolveUncPath(std::string_view uncPath)
-{
-    return resolveUncPath(uncPath, thisMachinesMounts());
+    auto serverIs = [&](std::size_t i) { return sameHostName(pathParts(mounts[i].source)[0], parts[0]); };
+    auto chosen = std::find_if(ofTheShare.begin(), ofTheShare.end(), serverIs);
+    if (chosen == ofTheShare.end() && !ofTheShare.empty()) {
+        // Named otherwise: by address, or by a name of another domain.
+        std::vector<std::string> wanted;
+        if (std::string literal = addressLiteral(parts[0]); !literal.empty())
+            wanted.push_back(std::move(literal));
+        else
+            wanted = resolver.addressesOf(parts[0]);
+        chosen = std::find_if(ofTheShare.begin(), ofTheShare.end(), [&](std::size_t i) {
+            const std::vector<std::string> reached = mountAddresses(mounts[i], pathParts(mounts[i].source)[0]);
+            return std::any_of(reached.begin(), reached.end(), [&](const std::string& address) {
+                return std::find(wanted.begin(), wanted.end(), address) != wanted.end();
+            });
+        });
+    }
+    if (chosen == ofTheShare.end()) {
+        std::string why = "no CIFS mount of //" + parts[0] + "/" + parts[1] + " in the mount table";
+        if (hidden)
+            why = "its CIFS mount at " + mounts[*hidden].target + " is hidden by a later mount";
+        throw core::EOleException("The network share " + share + " is not mounted on this machine (" + why + ")");
+    }
+
+    const Mount& mount = mounts[*chosen];
+    std::string path = mount.target;
+    for (std::size_t i = pathParts(mount.source).size(); i < parts.size(); ++i)
+        path += "/" + parts[i];
+    checkHolder(mounts, path, *chosen, share);
+    return path;
 }
 
 void checkLocksReachServer(std::string_view path, std::string_view mountTable)
 {
-    const std::vector<std::string> file = splitPath(path);
-    std::istringstream lines{std::string(mountTable)};
-    std::string line;
-    Mount mount, holder;
-    std::size_t deepest = 0;
-    bool found = false;
-    while (std::getline(lines, line)) {
-        if (!readMount(line, mount))
-            continue;
-        const std::vector<std::string> point = splitPath(mount.target);
-        // Whole names only: /mnt/share does not hold /mnt/shared. A later
-        // mount on the same point hides the earlier one.
-        if (point.size() > file.size() || (found && point.size() < deepest) ||
-            !std::equal(point.begin(), point.end(), file.begin()))
-            continue;
-        holder = mount;
-        deepest = point.size();
-        found = true;
-    }
-    if (found && isCifs(holder))
-        refuseLocalLocks(holder, "The database file " + std::string(path) + " lies on the network share " +
-                                     holder.source + ", which");
+    checkHolder(readMountTable(mountTable), std::string(path), std::nullopt, {});
 }
 
 std::string localDatabasePath(const std::string& dataSource)
 {
-    if (isUncPath(dataSource))
-        return resolveUncPath(dataSource);
+    if (isUncPath(dataSource)) {
+        SystemHostResolver resolver(kResolveBound);
+        return resolveUncPath(dataSource, thisMachinesMountTable(), resolver);
+    }
     // Links are followed, as the file system will when the file is opened; a
     // file that is missing is the engine's error to report.
     std::error_code failed;
     std::filesystem::path where = std::filesystem::weakly_canonical(std::filesystem::absolute(dataSource), failed);
     if (failed)
         where = std::filesystem::absolute(dataSource, failed);
-    checkLocksReachServer(where.string(), thisMachinesMounts());
+    checkLocksReachServer(where.string(), thisMachinesMountTable());
     return dataSource;
 }
 

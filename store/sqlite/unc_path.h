@@ -1,8 +1,12 @@
-// Resolves where a database file named by a UNC path (\\server\share\dir\file)
-// lies on this machine: through the mount table, at the mount point of the
-// CIFS share //server/share. One build then serves every machine that has the
-// share mounted, wherever it is mounted.
+// Where the database file a Data Source names lies on this machine, and
+// whether the mount that holds it lets the copies on every machine see each
+// other's locks. A UNC path (\\server\share\dir\file) is found through the
+// mount table, at the mount point of the CIFS share //server/share: one build
+// then serves every machine that has the share mounted, wherever it is
+// mounted and however that machine names the server.
 #pragma once
+
+#include "store/sqlite/host_names.h"
 
 #include <string>
 #include <string_view>
@@ -11,21 +15,21 @@ namespace store::sqlite {
 
 bool isUncPath(std::string_view path);
 
-// `mountTable` is text in the form of /proc/self/mounts. Raises
-// core::EOleException naming the share when it is not mounted, and naming
-// the option when it is mounted with nobrl: the database relies on locks that
-// every machine sees, and nobrl keeps them on the machine that takes them.
-std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable);
+// `mountTable` is text in the form of /proc/self/mounts. The share's server
+// matches a mount's whatever the letter case, by short or fully qualified
+// name, or, when no mount names it so, by an address `resolver` gives for it.
+// Of mounts stacked on one point only the last, the one that can be seen,
+// counts. Raises core::EOleException naming the share when it is not mounted,
+// and naming the mount point and what keeps the locks local (see
+// mount_table.h) when the mount that holds the file keeps them there.
+std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable, HostResolver& resolver);
 
-// The same against this machine's mount table.
-std::string resolveUncPath(std::string_view uncPath);
-
-// Raises the same nobrl error when the absolute `path` lies on a CIFS mount
-// with nobrl: the last-mounted of the longest mount points that hold it.
+// Raises the same error when the mount holding the absolute `path` keeps file
+// locks on this machine.
 void checkLocksReachServer(std::string_view path, std::string_view mountTable);
 
 // Where the database a Data Source names lies on this machine: a UNC path
-// resolved as above, a plain path as it is, after the same nobrl check.
+// resolved as above, a plain path as it is, each after the lock check.
 std::string localDatabasePath(const std::string& dataSource);
 
 }  // namespace store::sqlite
