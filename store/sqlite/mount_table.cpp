@@ -146,7 +146,7 @@ bool isVisible(const std::vector<Mount>& mounts, std::size_t index)
 {
     const std::vector<std::string> point = pathParts(mounts.at(index).target);
     for (std::size_t later = index + 1; later < mounts.size(); ++later) {
-        if (holds(pathParts(mounts[later].target), point))
+        if (pathParts(mounts[later].target) == point)
             return false;
     }
     return true;

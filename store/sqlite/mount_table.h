@@ -43,8 +43,9 @@ bool isCifs(const Mount& mount);
 // mount point is above it (a table without "/").
 std::optional<std::size_t> mountHolding(const std::vector<Mount>& mounts, std::string_view path);
 
-// Whether the mount at `index` can be seen: no later mount sits on its mount
-// point or on a folder above it.
+// Whether the mount at `index` can be seen: no later mount is stacked on its
+// mount point. The same rule as mountHolding's, so that a UNC path and a
+// plain path decide stacked mounts alike.
 bool isVisible(const std::vector<Mount>& mounts, std::size_t index);
 
 // What keeps file locks taken on a mount on this machine, and what to use

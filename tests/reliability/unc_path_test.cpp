@@ -156,8 +156,9 @@ const UncCase kUncCases[] = {
     {"HiddenByALaterMountOnItsPoint", R"(\\fileserver\share\multiplayer.mdb)",
      "//fileserver/share /mnt/share cifs rw 0 0\ntmpfs /mnt/share tmpfs rw 0 0\n", nullptr,
      "its CIFS mount at /mnt/share is hidden by a later mount"},
-    {"HiddenByALaterMountAbove", R"(\\fileserver\share\multiplayer.mdb)",
-     "//fileserver/share /mnt/share cifs rw 0 0\n//fileserver/other /mnt cifs rw 0 0\n", nullptr, "is not mounted"},
+    {"StackedUnderAnotherShareOnItsPoint", R"(\\fileserver\share\multiplayer.mdb)",
+     "//fileserver/share /mnt/share cifs rw 0 0\n//fileserver/other /mnt/share cifs rw 0 0\n", nullptr,
+     "is hidden by a later mount"},
     {"AHiddenMountAndAVisibleOne", R"(\\fileserver\share\multiplayer.mdb)",
      "//fileserver/share /mnt/share cifs rw 0 0\ntmpfs /mnt/share tmpfs rw 0 0\n"
      "//fileserver/share /srv/share cifs rw 0 0\n",
