@@ -7,12 +7,29 @@
 # anything holding the Data Source is written, and reads it as the program
 # does, with libpq. Also checked: a PostgreSQL URI given to another provider.
 function(multiplayer_refuse_secret_data_source provider source)
-  string(TOLOWER "${provider}" provider)
+  string(TOLOWER "${provider}" lowered)
   set(server OFF)
-  if(provider STREQUAL "postgresql")
+  if(lowered STREQUAL "postgresql")
     set(server ON)
   elseif(NOT source MATCHES "^postgres(ql)?://")
     return()
+  endif()
+
+  # libpq reads the Data Source. A build for an SQLite file may have looked
+  # for none: then it is looked for here, for this check alone.
+  set(libpq PkgConfig::LIBPQ)
+  if(NOT TARGET ${libpq})
+    find_package(PkgConfig QUIET)
+    if(PKG_CONFIG_FOUND)
+      pkg_check_modules(MULTIPLAYER_CHECK_LIBPQ QUIET IMPORTED_TARGET libpq)
+    endif()
+    set(libpq PkgConfig::MULTIPLAYER_CHECK_LIBPQ)
+    if(NOT TARGET ${libpq})
+      unset(STORE_DATA_SOURCE CACHE)
+      message(FATAL_ERROR "STORE_DATA_SOURCE is a PostgreSQL URI, but STORE_PROVIDER is ${provider}, and without "
+                          "libpq (package libpq-dev) the build cannot check it for a password. Build with "
+                          "-DSTORE_PROVIDER=PostgreSQL. Nothing was built.")
+    endif()
   endif()
 
   # Built once per build folder, and again when its source changes.
@@ -23,7 +40,7 @@ function(multiplayer_refuse_secret_data_source provider source)
     try_compile(built "${PROJECT_BINARY_DIR}/CMakeFiles/data_source_secret/build"
       SOURCES "${PROJECT_SOURCE_DIR}/cmake/data_source_secret.cpp"
       CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}"
-      LINK_LIBRARIES PkgConfig::LIBPQ
+      LINK_LIBRARIES ${libpq}
       CXX_STANDARD 20
       OUTPUT_VARIABLE log
       COPY_FILE "${check}")

@@ -8,13 +8,6 @@
 
 namespace store {
 
-struct ConnectionSettings {
-    std::string provider;
-    std::string dataSource;
-    int connectionTimeoutSeconds = 15;  // how long to wait to reach the database
-    int commandTimeoutSeconds = 30;     // how long one operation may wait for another copy's lock
-};
-
 // The provider names the program knows.
 inline constexpr const char* kJetProvider = "Microsoft.Jet.OLEDB.4.0";
 inline constexpr const char* kPostgresProvider = "PostgreSQL";

@@ -45,25 +45,14 @@ std::vector<ResultHandle> pipelineResults(PGconn* conn, std::size_t statements)
     return results;
 }
 
-// What each transaction sets for itself, as its first statement. Every wait
-// for another copy's lock ends after the command timeout with the server's
-// own error; any other statement may take twice that. Reads scan from the
-// table's first block, and no parallel workers deliver rows in their own
-// order, so that the first row read is the first row stored, whatever other
-// sessions are scanning. The program never idles inside a transaction that
-// writes, so one left open by a copy that vanished is ended by the server
-// after the command timeout, which also bounds how long an add whose commit
-// went unanswered stays unknown; such a transaction also learns what
-// identifies it (Session::begin).
+// What every read sets for itself, as its first statement: its timeouts (as
+// an add does, see postgres_add.cpp), a scan from the table's first block,
+// and no parallel workers delivering rows in their own order, so that the
+// first row read is the first row stored, whatever other sessions are
+// scanning.
 constexpr const char* kReadSettings =
     "SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, true),"
     " set_config('synchronize_seqscans', 'off', true), set_config('max_parallel_workers_per_gather', '0', true)";
-constexpr const char* kWriteSettings =
-    "SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, true),"
-    " set_config('idle_in_transaction_session_timeout', $1, true),"
-    " txid_current(), substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8),"
-    " extract(epoch FROM pg_postmaster_start_time()), extract(epoch FROM clock_timestamp())";
-constexpr int kFirstIdentityColumn = 3;
 
 std::string milliseconds(long long seconds)
 {
@@ -108,7 +97,8 @@ PGconn* Session::live()
 
 std::vector<ResultHandle> Session::run(std::vector<Statement> statements)
 {
-    std::vector<ResultHandle> results = pipeline(false, std::move(statements));
+    statements.insert(statements.begin(), Statement{kReadSettings, {m_timeouts.lock, m_timeouts.statement}});
+    std::vector<ResultHandle> results = send(statements, Transaction::Own);
     results.erase(results.begin());
     return results;
 }
@@ -118,27 +108,14 @@ ResultHandle Session::exec(const std::string& sql, const std::vector<std::string
     return std::move(run({{sql, parameters}}).front());
 }
 
-std::vector<ResultHandle> Session::begin(std::vector<Statement> statements, TransactionIdentity& identity)
+// The statements go in pipeline mode, up to one sync: outside a transaction
+// they make one implicit transaction, which ends at the sync; after BEGIN
+// the transaction stays open.
+std::vector<ResultHandle> Session::send(const std::vector<Statement>& statements, Transaction transaction)
 {
-    std::vector<ResultHandle> results = pipeline(true, std::move(statements));
-    const PGresult* settings = results.front().get();
-    auto field = [&](int column) { return textValue(settings, 0, kFirstIdentityColumn + column).value_or(""); };
-    identity = {field(0), field(1), field(2), field(3)};
-    results.erase(results.begin());
-    return results;
-}
-
-// The statements go in pipeline mode, up to one sync: without BEGIN they
-// make one implicit transaction, which ends at the sync; with it the
-// transaction stays open. Either way the settings come first and end with it.
-// Returns the settings' result, then the statements'.
-std::vector<ResultHandle> Session::pipeline(bool open, std::vector<Statement> statements)
-{
-    PGconn* conn = live();
-    if (open)
-        statements.insert(statements.begin(), Statement{"BEGIN", {}});
-    statements.insert(statements.begin() + (open ? 1 : 0),
-                      Statement{open ? kWriteSettings : kReadSettings, m_timeouts});
+    // A transaction that goes on must find its own session: one established
+    // again would run its statements outside it.
+    PGconn* conn = transaction == Transaction::Continue ? m_conn.get() : live();
     if (PQenterPipelineMode(conn) != 1)
         raise(conn, nullptr);
     bool sent = true;
@@ -162,19 +139,7 @@ std::vector<ResultHandle> Session::pipeline(bool open, std::vector<Statement> st
             raise(conn, nullptr);
         }
     }
-    if (open)
-        results.erase(results.begin());  // BEGIN's
     return results;
-}
-
-void Session::commit()
-{
-    PGconn* conn = m_conn.get();
-    ResultHandle result(PQexec(conn, "COMMIT"));
-    check(conn, result.get());
-    // A transaction that had failed answers COMMIT with ROLLBACK.
-    if (std::string(PQcmdStatus(result.get())) != "COMMIT")
-        throw core::EOleException("The database server rolled the new record back");
 }
 
 }  // namespace store::postgres

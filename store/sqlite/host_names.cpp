@@ -1,6 +1,6 @@
 #include "store/sqlite/host_names.h"
 
-#include "core/component.h"
+#include "core/names.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

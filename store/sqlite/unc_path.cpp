@@ -1,7 +1,7 @@
 #include "store/sqlite/unc_path.h"
 
-#include "core/component.h"
 #include "core/exceptions.h"
+#include "core/names.h"
 #include "store/sqlite/mount_table.h"
 
 #include <algorithm>

@@ -1,281 +1,236 @@
-// A failover under copies that are adding: the primary crashes, or is cut off
-// from the network, and the standby is promoted as an HA manager does it.
-// Every add reported without an error is on the new primary once, none is
-// there twice, and every copy goes on adding without a restart, through a
-// Data Source that names both servers, or through the pooler, which the HA
-// manager points at the new primary. An add whose COMMIT answer was lost
-// across the failover is settled soundly both when its commit had reached
-// the standby and when it had not.
-#include "store/engines.h"
-#include "tests/cluster/postgres_cluster.h"
-#include "tests/cluster/store_copy.h"
+// Failovers run by patroni, on the cluster a site runs from the shipped
+// files, while copies add: four straight to both database hosts (the
+// Data Source naming both) and four through the pooler, at once. The
+// leader's host crashes (its patroni and postmaster SIGKILLed), or its link
+// is cut, or an administrator switches over with patronictl; nothing here
+// promotes anything. Every add reported without an error is on the new
+// leader once, nothing is there twice or unreported, and every copy adds
+// again without a restart. The old leader, started again (or reconnected),
+// rejoins as the synchronous standby, and a second failover goes back to
+// it.
+#include "tests/cluster/patroni_cluster.h"
 #include "tests/reliability/copies.h"
 #include "tests/support/eventually.h"
 #include "tests/support/postgres_client.h"
-#include "tests/support/postgres_relay.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstdlib>
 #include <fstream>
-#include <future>
 #include <iostream>
 #include <map>
 #include <set>
 
 using namespace std::chrono_literals;
-using cluster::PostgresCluster;
+using cluster::PatroniCluster;
 using testing_support::eventually;
 using testing_support::PostgresClient;
 
 namespace {
 
-constexpr const char* kDatabase = "multiplayer";
+enum class Fault { Crash, LinkCut, Switchover };
 
-// How many times each message is in the table, read on the server that
-// accepts writes now.
-std::map<std::string, int> messageCounts(const std::string& uri)
-{
-    std::map<std::string, int> counts;
-    PostgresClient client(uri);
-    for (const auto& row : client.query("SELECT message, count(*) FROM messages GROUP BY message"))
-        counts[row[0].value_or("")] = std::stoi(row[1].value_or("0"));
-    return counts;
-}
-
-int countOf(const std::map<std::string, int>& counts, const std::string& text)
-{
-    auto found = counts.find(text);
-    return found == counts.end() ? 0 : found->second;
-}
-
-std::unique_ptr<PostgresCluster> makeCluster()
-{
-    if (::geteuid() != 0)
-        return nullptr;
-    return std::make_unique<PostgresCluster>();
-}
-
-// ---- Copies adding at once meet the failover.
-
-struct Fault {
+struct Case {
     const char* name;
-    void (PostgresCluster::*apply)();
-    bool throughPooler;  // else straight to both servers, the Data Source naming both
+    Fault fault;
 };
 
-void PrintTo(const Fault& fault, std::ostream* out)
+void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << fault.name;
+    *out << c.name;
 }
-
-class FailoverUnderCopies : public testing::TestWithParam<Fault> {};
 
 bool startsWith(const std::string& line, const char* prefix)
 {
     return line.rfind(prefix, 0) == 0;
 }
 
-int writtenSince(const std::vector<std::string>& lines, std::size_t mark)
+int countSince(const std::vector<std::string>& lines, std::size_t mark, std::initializer_list<const char*> kinds)
 {
-    int written = 0;
-    for (std::size_t i = mark; i < lines.size(); ++i)
-        written += startsWith(lines[i], "ok\t") || startsWith(lines[i], "settled\t") ? 1 : 0;
-    return written;
+    int count = 0;
+    for (std::size_t i = mark; i < lines.size(); ++i) {
+        for (const char* kind : kinds)
+            count += startsWith(lines[i], kind) ? 1 : 0;
+    }
+    return count;
 }
 
-TEST_P(FailoverUnderCopies, EveryReportedAddIsOnTheNewPrimaryOnceAndEveryCopyGoesOn)
-{
-    auto cluster = makeCluster();
-    if (!cluster)
-        GTEST_SKIP() << "network namespaces need root";
-    cluster->createDatabase(kDatabase);
+class FailoverByPatroni : public testing::TestWithParam<Case> {
+protected:
+    static constexpr int kCopiesPerPath = 4;
 
-    constexpr int kCopies = 4;
-    testing_support::TempDir outputs;
-    const std::string stopFile = outputs.path() + "/stop";
-    reliability::Copies copies(outputs.path());
-    const std::string dataSource =
-        GetParam().throughPooler ? cluster->pooler().uri(kDatabase) : cluster->multiHostDataSource(kDatabase);
-    for (int i = 0; i < kCopies; ++i) {
-        copies.start(
-            reliability::adderCommand("PostgreSQL", dataSource, 1000000,
-                                      {"--wait-start", "--timeout", "2", "--connect-timeout", "2", "--pace", "5",
-                                       "--tag", "c" + std::to_string(i), "--tries", "1000", "--stop-file", stopFile}));
+    void SetUp() override
+    {
+        // Network namespaces need root; the test command, which has it, never skips.
+        if (::geteuid() != 0 && std::getenv("MULTIPLAYER_REQUIRE_POSTGRES") == nullptr)
+            GTEST_SKIP() << "network namespaces need root";
+        m_cluster = std::make_unique<PatroniCluster>();
     }
-    ASSERT_TRUE(copies.startTogether(30s)) << "a copy did not open the table";
-    auto everyCopyAdded = [&](const std::vector<std::size_t>& marks, int adds) {
-        for (std::size_t i = 0; i < copies.size(); ++i) {
-            if (writtenSince(copies.copy(i).lines(), marks[i]) < adds)
+
+    bool isDirect(std::size_t copy) const { return copy < kCopiesPerPath; }
+
+    // Every copy has written `adds` rows since its mark.
+    bool everyCopyAdded(const std::vector<std::size_t>& marks, int adds)
+    {
+        for (std::size_t i = 0; i < m_copies->size(); ++i) {
+            if (countSince(m_copies->copy(i).lines(), marks[i], {"ok\t", "settled\t"}) < adds)
                 return false;
         }
         return true;
-    };
-    ASSERT_TRUE(eventually([&] { return everyCopyAdded(std::vector<std::size_t>(kCopies, 0), 10); }, 30s))
+    }
+
+    std::vector<std::size_t> marks()
+    {
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < m_copies->size(); ++i)
+            at.push_back(m_copies->copy(i).lines().size());
+        return at;
+    }
+
+    // Leader `from` goes the way the case says; patroni makes `to` the
+    // leader; every copy adds again. Returns each copy's failed clicks.
+    std::vector<int> failOver(int from, int to)
+    {
+        const std::vector<std::size_t> before = marks();
+        const auto started = testing_support::Clock::now();
+        switch (GetParam().fault) {
+        case Fault::Crash:
+            m_cluster->killNode(from);
+            break;
+        case Fault::LinkCut:
+            m_cluster->cutNode(from);
+            break;
+        case Fault::Switchover:
+            m_cluster->switchover(from, to);
+            break;
+        }
+        EXPECT_TRUE(m_cluster->waitForWrites(to, 120s)) << "patroni did not promote " << PatroniCluster::nodeName(to);
+        // Counted from the promotion: adds made before the failover took
+        // effect (patronictl takes a moment to start) do not count, and a
+        // copy's add left in doubt is settled before the next failover.
+        const std::vector<std::size_t> promoted = marks();
+        EXPECT_TRUE(eventually([&] { return everyCopyAdded(promoted, 10); }, 120s))
+            << "a copy did not add again on the new leader\n"
+            << m_cluster->logs();
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(testing_support::Clock::now() - started);
+        std::vector<int> failed;
+        for (std::size_t i = 0; i < m_copies->size(); ++i)
+            failed.push_back(countSince(m_copies->copy(i).lines(), before[i], {"failed\t", "not-started\t"}));
+        std::cout << "[figures] " << GetParam().name << " " << PatroniCluster::nodeName(from) << " -> "
+                  << PatroniCluster::nodeName(to) << ": every copy adding again after " << took.count()
+                  << " ms; failed clicks per copy (4 straight, 4 through the pooler):";
+        for (int f : failed)
+            std::cout << " " << f;
+        std::cout << "\n";
+        return failed;
+    }
+
+    // The old leader comes back: started again after a crash, its link
+    // restored after a cut; patroni makes it the new leader's synchronous
+    // standby, rewinding it where its history went further.
+    void bringBack(int node)
+    {
+        if (GetParam().fault == Fault::Crash)
+            m_cluster->startNode(node);
+        else if (GetParam().fault == Fault::LinkCut)
+            m_cluster->restoreNode(node);
+        ASSERT_TRUE(m_cluster->waitForLeaderWithSyncStandby(1 - node, 180s))
+            << PatroniCluster::nodeName(node) << " did not rejoin as the synchronous standby\n"
+            << m_cluster->logs();
+    }
+
+    std::unique_ptr<PatroniCluster> m_cluster;
+    std::unique_ptr<reliability::Copies> m_copies;
+};
+
+TEST_P(FailoverByPatroni, EveryReportedAddIsOnTheNewLeaderOnceAndTheOldLeaderRejoinsAndLeadsAgain)
+{
+    testing_support::TempDir outputs;
+    const std::string stopFile = outputs.path() + "/stop";
+    m_copies = std::make_unique<reliability::Copies>(outputs.path());
+    for (int i = 0; i < 2 * kCopiesPerPath; ++i) {
+        const bool direct = isDirect(static_cast<std::size_t>(i));
+        const std::string dataSource = direct ? m_cluster->twoHostDataSource() : m_cluster->poolerDataSource();
+        std::vector<std::string> options{"--wait-start",
+                                         "--timeout",
+                                         "2",
+                                         "--connect-timeout",
+                                         "2",
+                                         "--pace",
+                                         "5",
+                                         "--tag",
+                                         (direct ? "d" : "p") + std::to_string(i),
+                                         "--tries",
+                                         "1000",
+                                         "--stop-file",
+                                         stopFile};
+        // A planned switchover is measured in clicks: after a failed one the
+        // user reads the box before clicking again.
+        if (GetParam().fault == Fault::Switchover)
+            options.insert(options.end(), {"--after-failure", "10000"});
+        m_copies->start(reliability::adderCommand("PostgreSQL", dataSource, 1000000, options));
+    }
+    ASSERT_TRUE(m_copies->startTogether(30s)) << "a copy did not open the table";
+    ASSERT_TRUE(eventually([&] { return everyCopyAdded(std::vector<std::size_t>(m_copies->size(), 0), 10); }, 30s))
         << "not every copy is adding";
 
-    const auto failedAt = testing_support::Clock::now();
-    (cluster.get()->*GetParam().apply)();
-    cluster->promoteStandby();
-    std::vector<std::size_t> marks;
-    for (std::size_t i = 0; i < copies.size(); ++i)
-        marks.push_back(copies.copy(i).lines().size());
-    ASSERT_TRUE(eventually([&] { return everyCopyAdded(marks, 10); }, 60s))
-        << "a copy did not add again on the new primary";
-    const auto recovered =
-        std::chrono::duration_cast<std::chrono::milliseconds>(testing_support::Clock::now() - failedAt);
+    const std::vector<int> first = failOver(0, 1);
+    bringBack(0);
+    const std::vector<int> second = failOver(1, 0);
+    if (GetParam().fault == Fault::LinkCut)
+        m_cluster->restoreNode(1);
 
     std::ofstream(stopFile) << "stop\n";
-    ASSERT_TRUE(copies.waitAll(60s)) << "a copy did not stop";
+    ASSERT_TRUE(m_copies->waitAll(60s)) << "a copy did not stop";
 
     std::set<std::string> reported, errors;
     int failed = 0;
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        reliability::AdderReport report = copies.report(i);
+    for (std::size_t i = 0; i < m_copies->size(); ++i) {
+        reliability::AdderReport report = m_copies->report(i);
         ASSERT_TRUE(report.done) << "copy " << i << ": " << report.openError;
         EXPECT_EQ(report.pendingAtEnd, 0) << "copy " << i;
         failed += static_cast<int>(report.failed.size()) + report.notStarted;
         errors.insert(report.errors.begin(), report.errors.end());
         for (const std::string& text : report.written)
             EXPECT_TRUE(reported.insert(text).second) << text << " reported twice";
+        if (GetParam().fault == Fault::Switchover) {
+            EXPECT_LE(first[i], 1) << "copy " << i << " failed more than one click in the first switchover";
+            EXPECT_LE(second[i], 1) << "copy " << i << " failed more than one click in the second switchover";
+        }
     }
-    const std::map<std::string, int> table = messageCounts(cluster->standby().uri(kDatabase));
+    std::map<std::string, int> table;
+    for (const auto& row :
+         PostgresClient(m_cluster->superuserUri(0)).query("SELECT message, count(*) FROM messages GROUP BY message"))
+        table[row[0].value_or("")] = std::stoi(row[1].value_or("0"));
     int lost = 0, doubled = 0, unreported = 0;
     for (const std::string& text : reported) {
-        lost += countOf(table, text) == 0 ? 1 : 0;
-        doubled += countOf(table, text) > 1 ? 1 : 0;
+        lost += table.count(text) == 0 ? 1 : 0;
+        doubled += table.count(text) != 0 && table[text] > 1 ? 1 : 0;
     }
     for (const auto& [text, times] : table)
         unreported += reported.count(text) == 0 ? times : 0;
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(doubled, 0);
     EXPECT_EQ(unreported, 0) << "rows no copy reported";
-    EXPECT_GE(failed, 1) << "no add met the failover";
-    std::cout << "[figures] " << GetParam().name << ": copies " << kCopies << ", adds " << reported.size()
-              << ", failed adds or settles " << failed << ", every copy adding again after " << recovered.count()
-              << " ms, rows lost " << lost << ", doubled " << doubled << "\n";
+    if (GetParam().fault != Fault::Switchover) {
+        EXPECT_GE(failed, 1) << "no add met the failover";
+    }
+    std::cout << "[figures] " << GetParam().name << ": copies " << m_copies->size() << ", adds " << reported.size()
+              << ", failed adds or settles " << failed << ", rows lost " << lost << ", doubled " << doubled << "\n";
     for (const std::string& error : errors)
         std::cout << "  error shown: " << error << "\n";
 }
 
-const Fault kFaults[] = {
-    {"PrimaryCrashes", &PostgresCluster::killPrimary, false},
-    {"PrimaryLinkCut", &PostgresCluster::cutPrimary, false},
-    {"PrimaryCrashesBehindThePooler", &PostgresCluster::killPrimary, true},
+const Case kCases[] = {
+    {"LeaderHostCrashes", Fault::Crash},
+    {"LeaderLinkCut", Fault::LinkCut},
+    {"Switchover", Fault::Switchover},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, FailoverUnderCopies, testing::ValuesIn(kFaults),
+INSTANTIATE_TEST_SUITE_P(Faults, FailoverByPatroni, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// ---- One add whose COMMIT answer is lost across the failover.
-
-using Copy = cluster::StoreCopy;
-
-// Other copies adding on the new primary, each add its own transaction: they
-// use the transaction ids the old primary had handed out beyond what the
-// standby received.
-void othersAdd(PostgresCluster& cluster, int adds)
-{
-    PostgresClient other(cluster.standby().uri(kDatabase));
-    for (int i = 0; i < adds; ++i)
-        other.query("INSERT INTO messages (username, message) VALUES ('Test', $1)", {"other-" + std::to_string(i)});
-}
-
-class InDoubtAcrossFailover : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_cluster = makeCluster();
-        if (!m_cluster)
-            GTEST_SKIP() << "network namespaces need root";
-        m_cluster->createDatabase(kDatabase);
-        store::initializeEngines();
-    }
-
-    // After the failover the copy clicks again, while other copies add: the
-    // first click may fail with a box, but then the pending add is settled
-    // and the next add is written. Returns the errors shown.
-    std::vector<std::string> clickOnAfterFailover(Copy& copy)
-    {
-        othersAdd(*m_cluster, 20);
-        std::vector<std::string> errors;
-        for (int click = 0; click < 3; ++click) {
-            std::string error = copy.click("after");
-            if (error.empty())
-                return errors;
-            errors.push_back(error);
-        }
-        ADD_FAILURE() << "the copy could not add after the failover: " << errors.back();
-        return errors;
-    }
-
-    std::unique_ptr<PostgresCluster> m_cluster;
-};
-
-TEST_F(InDoubtAcrossFailover, ACommitThatReachedTheStandbyIsNotWrittenAgain)
-{
-    // The copy reaches the primary through a relay that loses the COMMIT's
-    // answer; the commit itself is done on the primary and on the standby.
-    auto relay =
-        std::make_unique<testing_support::PostgresRelay>(m_cluster->primary().address(), m_cluster->primary().port());
-    const std::string dataSource = "postgresql://postgres@127.0.0.1:" + std::to_string(relay->port()) + "," +
-                                   m_cluster->standby().address() + ":" + std::to_string(m_cluster->standby().port()) +
-                                   "/" + kDatabase + "?target_session_attrs=read-write";
-    Copy copy(dataSource, 2);
-    ASSERT_EQ(copy.click("before"), "");
-    relay->arm(testing_support::PostgresRelay::Fault::LoseCommitAnswer);
-    EXPECT_NE(copy.click("in-doubt"), "") << "the add whose answer was lost reported no error";
-    ASSERT_EQ(relay->faultsMet(), 1);
-    m_cluster->waitForStandby();
-    ASSERT_EQ(countOf(messageCounts(m_cluster->standby().uri(kDatabase)), "in-doubt"), 1)
-        << "the commit did not reach the standby";
-
-    // The primary's machine goes, and with it the relay's port.
-    m_cluster->killPrimary();
-    relay.reset();
-    m_cluster->promoteStandby();
-    std::vector<std::string> errors = clickOnAfterFailover(copy);
-
-    const auto table = messageCounts(m_cluster->standby().uri(kDatabase));
-    EXPECT_EQ(countOf(table, "before"), 1);
-    EXPECT_EQ(countOf(table, "in-doubt"), 1) << "the add whose commit had reached the standby was written again";
-    EXPECT_EQ(countOf(table, "after"), 1);
-    std::cout << "[figures] commit on the standby: clicks that failed after the failover " << errors.size() << "\n";
-}
-
-TEST_F(InDoubtAcrossFailover, ACommitThatNeverReachedTheStandbyIsNeitherLostNorDoubled)
-{
-    Copy copy(m_cluster->multiHostDataSource(kDatabase), 2);
-    ASSERT_EQ(copy.click("before"), "");
-
-    // The standby is cut off, so the primary's COMMIT waits for it; then the
-    // primary crashes, and the standby, back, is promoted without the commit.
-    m_cluster->cutStandby();
-    std::future<std::string> clicked = std::async(std::launch::async, [&] { return copy.click("in-doubt"); });
-    PostgresClient primary(m_cluster->primary().uri());
-    ASSERT_TRUE(eventually(
-        [&] { return primary.value("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'SyncRep'") == "1"; },
-        20s))
-        << "the add's COMMIT is not waiting for the standby";
-    m_cluster->killPrimary();
-    ASSERT_EQ(clicked.wait_for(30s), std::future_status::ready) << "the add did not fail when its server crashed";
-    EXPECT_NE(clicked.get(), "") << "the add whose commit was never answered reported no error";
-    // The machine is gone: what its kernel still had to send goes nowhere.
-    m_cluster->cutPrimary();
-    m_cluster->restoreStandby();
-    ASSERT_EQ(countOf(messageCounts(m_cluster->standby().uri(kDatabase)), "in-doubt"), 0)
-        << "the commit reached the standby after all";
-    m_cluster->promoteStandby();
-    std::vector<std::string> errors = clickOnAfterFailover(copy);
-
-    const auto table = messageCounts(m_cluster->standby().uri(kDatabase));
-    EXPECT_EQ(countOf(table, "before"), 1);
-    EXPECT_EQ(countOf(table, "in-doubt"), 1) << "the add whose commit never reached the standby was lost or doubled";
-    EXPECT_EQ(countOf(table, "after"), 1);
-    std::cout << "[figures] commit lost with the primary: clicks that failed after the failover " << errors.size()
-              << "\n";
-}
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <semaphore>
@@ -80,7 +81,8 @@ void runCopy(int index, const std::string& dataSource, Starting& starting, OpenB
 
 TEST(ThousandCopies, AddThroughAPoolOfTwentyServerSessionsWithNoRowLostOrDoubled)
 {
-    if (::geteuid() != 0)
+    // Network namespaces need root; the test command, which has it, never skips.
+    if (::geteuid() != 0 && std::getenv("MULTIPLAYER_REQUIRE_POSTGRES") == nullptr)
         GTEST_SKIP() << "network namespaces need root";
     allowEnoughFiles();
     cluster::PostgresCluster cluster;

@@ -1,13 +1,16 @@
-// The whole program, built with a Data Source that names a primary and its
-// standby, on a cluster of its own: the primary crashes and the standby is
-// promoted while the window is open. The click that meets the failover may
-// fail with a box; the next one works, without a restart, and the table
-// then holds every click's row once.
-#include "tests/cluster/postgres_cluster.h"
+// The whole program, built with a Data Source that names both database
+// hosts of a cluster run by patroni from the shipped files: the leader's
+// host crashes while the window is open, and patroni promotes the
+// standby. The click that meets the failover may fail with a box; the next
+// one works, without a restart, and the table then holds every click's row
+// once.
+#include "tests/cluster/patroni_cluster.h"
 #include "tests/e2e/core_fixture.h"
 #include "tests/support/postgres_client.h"
 
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace e2e {
 
@@ -19,12 +22,11 @@ class Failover : public ProgramTest {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
+        // Network namespaces need root; the test command, which has it, never skips.
+        if (::geteuid() != 0 && std::getenv("MULTIPLAYER_REQUIRE_POSTGRES") == nullptr)
             GTEST_SKIP() << "network namespaces need root";
-        // At the addresses and port the program was built for.
-        cluster =
-            std::make_unique<cluster::PostgresCluster>(MULTIPLAYER_E2E_CLUSTER_SUBNET, MULTIPLAYER_E2E_CLUSTER_PORT);
-        cluster->createDatabase(MULTIPLAYER_E2E_CLUSTER_DATABASE);
+        // At the addresses the program was built for.
+        cluster = std::make_unique<cluster::PatroniCluster>(MULTIPLAYER_E2E_CLUSTER_SUBNET);
     }
 
     void TearDown() override
@@ -33,14 +35,14 @@ protected:
         cluster.reset();
     }
 
-    // (Username, Message) of every row, read on the server that is primary now.
-    std::vector<Row> rowsOn(reliability::PostgresServer& server)
+    // (Username, Message) of every row, read on `node`.
+    std::vector<Row> rowsOn(int node)
     {
-        return testing_support::PostgresClient(server.uri(MULTIPLAYER_E2E_CLUSTER_DATABASE))
+        return testing_support::PostgresClient(cluster->superuserUri(node))
             .query("SELECT username, message FROM messages ORDER BY id");
     }
 
-    std::unique_ptr<cluster::PostgresCluster> cluster;
+    std::unique_ptr<cluster::PatroniCluster> cluster;
 };
 
 TEST_F(Failover, TheClickAfterTheOneThatMeetsAFailoverWorksAndNoRowIsLostOrDoubled)
@@ -50,12 +52,12 @@ TEST_F(Failover, TheClickAfterTheOneThatMeetsAFailoverWorksAndNoRowIsLostOrDoubl
     ASSERT_TRUE(form) << "no Form1 window appeared";
     const Row hello{Cell("Test"), Cell("Hello")};
     program.clickButton1(*form);
-    ASSERT_EQ(waitForRows([&] { return rowsOn(cluster->primary()); }, 1), std::vector<Row>{hello});
-    cluster->waitForStandby();
+    ASSERT_EQ(waitForRows([&] { return rowsOn(0); }, 1), std::vector<Row>{hello});
 
-    cluster->killPrimary();
-    cluster->promoteStandby();
-    auto rows = [&] { return rowsOn(cluster->standby()); };
+    // Nothing here promotes: patroni does, once db1's host is gone.
+    cluster->killNode(0);
+    ASSERT_TRUE(cluster->waitForWrites(1, 120s)) << "patroni did not promote db2\n" << cluster->logs();
+    auto rows = [&] { return rowsOn(1); };
 
     // The click that meets the failover: its row, or a box.
     program.clickButton1(*form);

@@ -17,7 +17,8 @@
 //
 // Options: --timeout S (CommandTimeout), --connect-timeout S,
 // --wait-start (wait for stdin to end before adding), --pace MS (pause
-// between adds), --tag T (default: the process id), --tries N (attempts
+// between adds), --after-failure MS (the pause after an add that failed
+// instead, as a user reads the box before clicking again), --tag T (default: the process id), --tries N (attempts
 // per add and to settle at the end), --stop-file PATH (start no more adds
 // once that file exists).
 #include "core/component.h"
@@ -45,6 +46,7 @@ struct Options {
     int connectTimeout = 5;
     bool waitStart = false;
     int paceMs = 0;
+    int afterFailureMs = -1;  // -1: the pace
     std::string tag;
     int tries = 10;
     std::string stopFile;
@@ -100,6 +102,8 @@ std::optional<Options> parse(int argc, char* argv[])
             options.connectTimeout = std::stoi(argv[++i]);
         else if (flag == "--pace" && hasValue)
             options.paceMs = std::stoi(argv[++i]);
+        else if (flag == "--after-failure" && hasValue)
+            options.afterFailureMs = std::stoi(argv[++i]);
         else if (flag == "--tag" && hasValue)
             options.tag = argv[++i];
         else if (flag == "--tries" && hasValue)
@@ -146,9 +150,12 @@ int run(const Options& options)
     int adds = 0, failed = 0, settled = 0;
     const long long attemptLimit = static_cast<long long>(options.count) * options.tries;
     int n = 0;
+    bool lastFailed = false;
     for (long long attempts = 0; n < options.count && attempts < attemptLimit; ++attempts) {
-        if (options.paceMs > 0 && attempts > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(options.paceMs));
+        const int pause = lastFailed && options.afterFailureMs >= 0 ? options.afterFailureMs : options.paceMs;
+        if (pause > 0 && attempts > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        lastFailed = true;
         if (!options.stopFile.empty() && ::access(options.stopFile.c_str(), F_OK) == 0)
             break;
         const std::string text = options.tag + "-" + std::to_string(n);
@@ -178,6 +185,7 @@ int run(const Options& options)
         try {
             table->Post();
             say("ok\t" + text + "\t" + std::to_string(clock.ms()));
+            lastFailed = false;
         } catch (const core::Exception& error) {
             say("failed\t" + text + "\t" + std::to_string(clock.ms()) + "\t" + error.what());
             pending = text;

@@ -47,6 +47,15 @@ bool ownerGone(pid_t owner)
     return owner != 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH;
 }
 
+void killEverythingIn(const std::string& ns)
+{
+    std::istringstream pids(runCommand({"ip", "netns", "pids", ns}, 20s).output);
+    for (std::string pid; std::getline(pids, pid);) {
+        if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos)
+            ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+    }
+}
+
 // Namespaces and switches a run that was killed left behind, and what still
 // runs inside them: their names carry the process id of a test that no
 // longer exists.
@@ -60,11 +69,7 @@ void removeLeftovers()
         if (!ownerGone(ownerOf(name)))
             continue;
         // Servers the test started inside would outlive the namespace.
-        std::istringstream pids(runCommand({"ip", "netns", "pids", name}, 20s).output);
-        for (std::string pid; std::getline(pids, pid);) {
-            if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos)
-                ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
-        }
+        killEverythingIn(name);
         runCommand({"ip", "netns", "del", name}, 20s);
     }
     CommandResult bridges = runCommand({"ip", "-o", "link", "show", "type", "bridge"}, 20s);
@@ -208,6 +213,11 @@ std::vector<std::string> NetworkHosts::inside(int i, const std::vector<std::stri
 void NetworkHosts::cut(int i)
 {
     ip({"link", "set", m_hosts.at(static_cast<std::size_t>(i)).outer, "down"});
+}
+
+void NetworkHosts::killEverythingInside(int i)
+{
+    killEverythingIn(m_hosts.at(static_cast<std::size_t>(i)).ns);
 }
 
 void NetworkHosts::restore(int i)

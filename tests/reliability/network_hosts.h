@@ -47,6 +47,9 @@ public:
     void cut(int i);
     void restore(int i);
 
+    // Kills (SIGKILL) every process that runs inside host i.
+    void killEverythingInside(int i);
+
 private:
     struct Host {
         std::string ns;
