@@ -11,16 +11,19 @@ set(MULTIPLAYER_PACKAGE_RELEASE 1 CACHE STRING
 set(package_dir "${PROJECT_BINARY_DIR}/package")
 set(doc_dir "${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME}")
 
-# The manual page names the database the build was made for. A Data Source
-# that carries a password is refused by the program, and not written here.
+# The manual page names the database the build was made for (one with a
+# password never gets this far: see DataSourceSecret.cmake).
 set(MAN_DATA_SOURCE "${STORE_DATA_SOURCE}")
-if(MAN_DATA_SOURCE MATCHES "://[^/@]*:[^/@]*@" OR MAN_DATA_SOURCE MATCHES "(^|[ ;?&])(password|sslpassword)[ ]*=")
-  set(MAN_DATA_SOURCE "(not shown: it carries a password, which the program refuses)")
-endif()
 # roff: a backslash is written \e, a minus sign \- (a plain - may be set as a
 # hyphen, which would not copy back as a minus).
 string(REPLACE "\\" "\\e" MAN_DATA_SOURCE "${MAN_DATA_SOURCE}")
 string(REPLACE "-" "\\-" MAN_DATA_SOURCE "${MAN_DATA_SOURCE}")
+# A Data Source longer than a line must not be hyphenated (a copied URI would
+# carry the hyphen): each word is marked \% (never hyphenate; also keeps a
+# leading dot from reading as a request), and may break only after a slash,
+# comma, ?, & or ; (\:, a break that adds nothing).
+string(REGEX REPLACE "(/+|[,?&;])" "\\1\\\\:" MAN_DATA_SOURCE "${MAN_DATA_SOURCE}")
+string(REPLACE " " " \\%" MAN_DATA_SOURCE "\\%${MAN_DATA_SOURCE}")
 string(REPLACE "-" "\\-" MAN_PROVIDER "${STORE_PROVIDER}")
 string(REPLACE "-" "\\-" MAN_MODULE "${CMAKE_INSTALL_FULL_LIBDIR}/multiplayer/libmultiplayer_postgres.so")
 set(MAN_CONNECTION_TIMEOUT "${STORE_CONNECTION_TIMEOUT}")
@@ -46,9 +49,13 @@ add_custom_target(multiplayer_package_docs ALL DEPENDS ${compressed})
 
 install(FILES "${package_dir}/multiplayer.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES resources/io.github.multiplayer.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES resources/copyright "${package_dir}/changelog.Debian.gz" DESTINATION ${doc_dir})
+install(FILES resources/copyright DESTINATION ${doc_dir})
+# What only a Debian package carries: `cmake --install` leaves it out (a
+# lintian override or a Debian changelog means nothing under /usr/local), the
+# package build puts it in (CPACK_COMPONENTS_ALL below).
+install(FILES "${package_dir}/changelog.Debian.gz" DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES resources/multiplayer.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME multiplayer)
+        RENAME multiplayer COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "multiplayer developers")
@@ -76,4 +83,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_GENERATOR DEB)
+# One package of everything installed, and the Debian files with it.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified debian)
 include(CPack)

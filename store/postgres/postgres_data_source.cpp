@@ -2,6 +2,7 @@
 
 #include "core/exceptions.h"
 #include "store/postgres/postgres_handle.h"
+#include "store/postgres/secret_options.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,12 +11,6 @@
 namespace store::postgres {
 
 namespace {
-
-// Options whose value is a secret.
-bool isSecret(const std::string& keyword)
-{
-    return keyword == "password" || keyword == "sslpassword";
-}
 
 // libpq's message about a Data Source it cannot read quotes pieces of it,
 // which may be a password. Only the pieces that are option names or plain
@@ -64,7 +59,7 @@ ConnectParameters connectParameters(const ConnectionSettings& settings)
         throw core::EOleException("The Data Source is not a valid PostgreSQL connection string: " + message);
     }
     for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option) {
-        if (isSecret(option->keyword) && option->val != nullptr && *option->val != '\0') {
+        if (isSecretOption(option->keyword) && option->val != nullptr && *option->val != '\0') {
             throw core::EOleException(
                 "The Data Source carries a password (" + std::string(option->keyword) +
                 "), and the program keeps no passwords. Remove it, and give it to the database client in a "

@@ -163,7 +163,7 @@ Statement PostgresTable::insertStatement(const PendingInsert& row)
         std::vector<std::string> names, placeholders;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             names.push_back(quoteIdentifier(m_columns.at(columns[i])));
-            placeholders.push_back("$" + std::to_string(i + 1));
+            placeholders.push_back(std::string("$").append(std::to_string(i + 1)));
         }
         std::string sql = columns.empty() ? "INSERT INTO " + m_table + " DEFAULT VALUES"
                                           : "INSERT INTO " + m_table + " (" + joined(names, ", ") + ") VALUES (" +

@@ -3,9 +3,10 @@
 #include "core/exceptions.h"
 #include "core/names.h"
 #include "store/sqlite/sqlite_handle.h"
-#include "store/unc_path.h"
+#include "store/sqlite/unc_path.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace store::sqlite {
 
@@ -202,7 +203,9 @@ public:
         // string: after another copy dropped or renamed a column, its name
         // would be shown as its value instead of an error being raised.
         check(m_db.get(), sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr));
-        check(m_db.get(), sqlite3_busy_timeout(m_db.get(), settings.commandTimeoutSeconds * 1000));
+        // In milliseconds, and no longer than an int holds (24 days).
+        check(m_db.get(), sqlite3_busy_timeout(m_db.get(), static_cast<int>(std::min<long long>(
+                                                               settings.commandTimeoutSeconds * 1000LL, INT_MAX))));
 
         // Reading the header refuses a file that is not a database before
         // anything is written to it. Copies share the file through plain file

@@ -58,27 +58,6 @@ const StartupFault kStartupFaults[] = {
      "database disk image is malformed"},
 };
 
-// Waits for the start-up box of `program` and returns the error's message
-// from it, after checking the box's frame and that no window was made; the
-// program must then end with exit code 1.
-std::string startupErrorOf(Desktop& desktop, Session& program)
-{
-    const std::optional<WindowId> box = program.waitForBox("Application Error");
-    if (!box) {
-        ADD_FAILURE() << "no Application Error box appeared";
-        return {};
-    }
-    EXPECT_TRUE(desktop.windows(program.process().pid(), "Form1", false).empty()) << "a window was made";
-    const std::optional<std::string> copied = program.copyBox(*box);
-    const std::optional<CopiedBox> parts = copied ? parseCopiedBox(*copied) : std::nullopt;
-    std::string message = parts ? startupErrorMessage(parts->text).value_or(std::string()) : std::string();
-    if (message.empty())
-        ADD_FAILURE() << "the box does not read as a start-up error: " << copied.value_or("(nothing copied)");
-    EXPECT_TRUE(program.dismissBox(*box));
-    EXPECT_EQ(program.process().waitForExit(kPatience), 1);
-    return message;
-}
-
 class StartupFaults : public ProgramTest, public testing::WithParamInterface<StartupFault> {};
 
 TEST_P(StartupFaults, EndStartUpWithTheEnginesTextAndLeaveTheFileAlone)
@@ -89,7 +68,7 @@ TEST_P(StartupFaults, EndStartUpWithTheEnginesTextAndLeaveTheFileAlone)
     const std::optional<FileState> before = fileState(path);
     ASSERT_TRUE(before);
 
-    const std::string message = startupErrorOf(desktop, start(programFor("sqlite")));
+    const std::string message = startupErrorOf(start(programFor("sqlite")));
     EXPECT_NE(message.find(GetParam().engineSays), std::string::npos) << message;
     EXPECT_EQ(fileState(path), before) << "the program changed the file";
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
@@ -104,7 +83,7 @@ using UnmountedShare = ProgramTest;
 
 TEST_F(UnmountedShare, EndsStartUpNamingTheShare)
 {
-    const std::string message = startupErrorOf(desktop, start(MULTIPLAYER_E2E_UNC_PROGRAM));
+    const std::string message = startupErrorOf(start(MULTIPLAYER_E2E_UNC_PROGRAM));
     EXPECT_NE(message.find(R"(The network share \\fileserver\share is not mounted)"), std::string::npos) << message;
 }
 

@@ -3,7 +3,8 @@
 # Installs the build into PREFIX and checks that a desktop finds what it
 # needs: bin/multiplayer, its desktop entry under share/applications (valid
 # for desktop-file-validate, starting that program with that icon), and the
-# icon in the hicolor theme.
+# icon in the hicolor theme; and nothing that belongs to the Debian package
+# alone.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${PREFIX}")
@@ -20,6 +21,14 @@ set(scalable "${PREFIX}/share/icons/hicolor/scalable/apps/multiplayer.svg")
 foreach(path IN ITEMS "${program}" "${entry}" "${icon}" "${scalable}")
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "not installed: ${path}\n${log}")
+  endif()
+endforeach()
+
+# What only the Debian package carries is not installed here: a lintian
+# override or a Debian changelog means nothing under /usr/local.
+foreach(path IN ITEMS "${PREFIX}/share/lintian" "${PREFIX}/share/doc/multiplayer/changelog.Debian.gz")
+  if(EXISTS "${path}")
+    message(FATAL_ERROR "cmake --install put a Debian package's file outside a package: ${path}")
   endif()
 endforeach()
 

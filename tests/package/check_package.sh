@@ -38,12 +38,26 @@ appstream)
     { echo "the metainfo's newest release is ${newest:-missing}, not $version"; exit 1; }
   ;;
 man)
+  # No troff warning, and no hyphen that would not copy back (U+2010), at 80
+  # columns and at the default width (man's and groff's own).
   page="$root/usr/share/man/man1/multiplayer.1.gz"
-  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
-  # It names the database this build was made for.
+  export LC_ALL=C.UTF-8  # else man writes plain ASCII, and no hyphen shows
+  for width in 80 ""; do
+    warnings=$(MANWIDTH=$width man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "at width ${width:-default}: $warnings"; exit 1; }
+    if MANWIDTH=$width man -l "$page" 2>/dev/null | grep -n $'\xe2\x80\x90'; then
+      echo "at width ${width:-default}, the page hyphenates the lines above"; exit 1
+    fi
+  done
+  warnings=$(zcat "$page" | groff -ww -man -Tutf8 -z 2>&1)
+  [ -z "$warnings" ] || { echo "groff: $warnings"; exit 1; }
+  # It names the database this build was made for: on one line when the line
+  # is long enough, and at 80 columns broken only where joining the lines
+  # again gives it back.
   source=$(sed -n 's/^STORE_DATA_SOURCE:STRING=//p' "$build/CMakeCache.txt")
   MANWIDTH=200 man -l "$page" 2>/dev/null | grep -qF -- "$source" || { echo "the page does not name $source"; exit 1; }
+  shown=$(MANWIDTH=80 man -l "$page" 2>/dev/null | sed -n '/^ *Data Source$/,/^$/p' | sed '1d;s/^ *//' | tr -d '\n ')
+  [ "$shown" = "${source// /}" ] || { echo "at 80 columns the Data Source reads back as $shown"; exit 1; }
   ;;
 engine)
   # The PostgreSQL module, and libpq with it, only in a build for a server.

@@ -8,6 +8,7 @@
 #include "tests/ui/form_fixture.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -42,11 +43,32 @@ std::vector<QWidget*> tabChain(QWidget* window)
     return chain;
 }
 
+// The application's palette for as long as it lives, the one before after.
+class ApplicationPalette {
+public:
+    explicit ApplicationPalette(const QPalette& palette) : m_before(QApplication::palette())
+    {
+        QApplication::setPalette(palette);
+    }
+    ~ApplicationPalette() { QApplication::setPalette(m_before); }
+    ApplicationPalette(const ApplicationPalette&) = delete;
+    ApplicationPalette& operator=(const ApplicationPalette&) = delete;
+
+private:
+    QPalette m_before;
+};
+
 using Window = FormTest;
 
 TEST_F(Window, HasTheDesignedCaptionClientAreaFontAndColour)
 {
     createMessages();
+    // The style's window and button faces are often one colour; here they
+    // differ, so that a window left in its own colour shows.
+    QPalette apart = QApplication::palette();
+    apart.setColor(QPalette::Window, QColor(0x20, 0x40, 0x60));
+    apart.setColor(QPalette::Button, QColor(0xd4, 0xd0, 0xc8));
+    const ApplicationPalette palette(apart);
     QWidget* window = createForm().window();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Form1"));
     EXPECT_EQ(window->size(), QSize(688, 446));
@@ -54,7 +76,7 @@ TEST_F(Window, HasTheDesignedCaptionClientAreaFontAndColour)
     EXPECT_EQ(window->font().pixelSize(), 11);
     EXPECT_FALSE(window->font().bold() || window->font().italic() || window->font().underline());
     EXPECT_TRUE(window->autoFillBackground());
-    EXPECT_EQ(window->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(0xd4, 0xd0, 0xc8));  // clBtnFace
     EXPECT_TRUE(window->isWindow());
     EXPECT_FALSE(window->isVisible());  // shown by the application, not by its creation
 }
@@ -116,7 +138,14 @@ TEST_F(Window, ButtonsHaveTheirCaptions)
 TEST_F(Window, TextBoxIsAnEditableWrappingBoxWithItsOwnFont)
 {
     createMessages();
-    QTextEdit* box = textBox(createForm());
+    // The design gives the box the same font as the window; with the
+    // window's changed, the box must keep its own.
+    std::string design =
+        testing_support::setDesignProperty(testing_support::designFor(*db), "Form1", "Font.Name", "'DejaVu Sans'");
+    design = testing_support::setDesignProperty(design, "Form1", "Font.Height", "-15");
+    const ui::TForm1& form = createForm(design);
+    ASSERT_EQ(form.window()->font().family(), QStringLiteral("DejaVu Sans"));
+    QTextEdit* box = textBox(form);
     EXPECT_FALSE(box->isReadOnly());
     EXPECT_EQ(box->lineWrapMode(), QTextEdit::WidgetWidth);
     EXPECT_EQ(box->font().family(), QStringLiteral("Tahoma"));

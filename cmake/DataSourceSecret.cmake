@@ -1,0 +1,70 @@
+# multiplayer_refuse_secret_data_source(<provider> <data source>)
+#
+# Stops the configure step when the Data Source carries a password: the
+# program refuses such a Data Source when it starts, and a build would have
+# written the password into the program, its package and its manual page,
+# where every user of every desktop can read it. The check runs before
+# anything holding the Data Source is written, and reads it as the program
+# does, with libpq. Also checked: a PostgreSQL URI given to another provider.
+function(multiplayer_refuse_secret_data_source provider source)
+  string(TOLOWER "${provider}" lowered)
+  set(server OFF)
+  if(lowered STREQUAL "postgresql")
+    set(server ON)
+  elseif(NOT source MATCHES "^postgres(ql)?://")
+    return()
+  endif()
+
+  # libpq reads the Data Source. A build for an SQLite file may have looked
+  # for none: then it is looked for here, for this check alone.
+  set(libpq PkgConfig::LIBPQ)
+  if(NOT TARGET ${libpq})
+    find_package(PkgConfig QUIET)
+    if(PKG_CONFIG_FOUND)
+      pkg_check_modules(MULTIPLAYER_CHECK_LIBPQ QUIET IMPORTED_TARGET libpq)
+    endif()
+    set(libpq PkgConfig::MULTIPLAYER_CHECK_LIBPQ)
+    if(NOT TARGET ${libpq})
+      unset(STORE_DATA_SOURCE CACHE)
+      message(FATAL_ERROR "STORE_DATA_SOURCE is a PostgreSQL URI, but STORE_PROVIDER is ${provider}, and without "
+                          "libpq (package libpq-dev) the build cannot check it for a password. Build with "
+                          "-DSTORE_PROVIDER=PostgreSQL. Nothing was built.")
+    endif()
+  endif()
+
+  # Built once per build folder, and again when its source changes.
+  file(SHA256 "${PROJECT_SOURCE_DIR}/cmake/data_source_secret.cpp" hash)
+  string(SUBSTRING "${hash}" 0 12 hash)
+  set(check "${PROJECT_BINARY_DIR}/CMakeFiles/data_source_secret/check-${hash}")
+  if(NOT EXISTS "${check}")
+    try_compile(built "${PROJECT_BINARY_DIR}/CMakeFiles/data_source_secret/build"
+      SOURCES "${PROJECT_SOURCE_DIR}/cmake/data_source_secret.cpp"
+      CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}"
+      LINK_LIBRARIES ${libpq}
+      CXX_STANDARD 20
+      OUTPUT_VARIABLE log
+      COPY_FILE "${check}")
+    if(NOT built)
+      message(FATAL_ERROR "Cannot build the check for passwords in STORE_DATA_SOURCE:\n${log}")
+    endif()
+  endif()
+
+  # Through the environment, not the command line, which every user sees.
+  set(ENV{MULTIPLAYER_DATA_SOURCE} "${source}")
+  execute_process(COMMAND "${check}" OUTPUT_VARIABLE found RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+  unset(ENV{MULTIPLAYER_DATA_SOURCE})
+  if(failed)
+    message(FATAL_ERROR "The check for passwords in STORE_DATA_SOURCE failed (${failed}).")
+  endif()
+
+  if(found STREQUAL "unreadable" AND server)
+    set(why "is not a connection string libpq can read, and the program would refuse it when it starts. Write it as a URI (postgresql://host[:port]/dbname) or as key=value pairs (host=... dbname=...).")
+  elseif(found MATCHES "password")
+    set(why "carries a password (${found}). The program refuses such a Data Source when it starts, and the build would write the password into the program and its package, where every user could read it. Remove it, and give it to libpq in a password file (~/.pgpass) or a service file instead.")
+  else()
+    return()
+  endif()
+  # Not even the cache keeps it.
+  unset(STORE_DATA_SOURCE CACHE)
+  message(FATAL_ERROR "STORE_DATA_SOURCE ${why} Nothing was built.")
+endfunction()
