@@ -17,7 +17,7 @@ namespace store {
 
 // Changes whenever engine.h or ConnectionSettings change shape: a module
 // built for another version refuses to open rather than misread them.
-inline constexpr int kEngineInterface = 2;
+inline constexpr int kEngineInterface = 3;
 
 // Opens an engine, or raises the engine's error; `interface` is the
 // kEngineInterface the program was built with.
