@@ -9,8 +9,9 @@ namespace app {
 
 namespace {
 
-// Qt sends the change to the X server only when its queue is next flushed,
-// which the event loop would do; the loop does not run while a click waits.
+// The change must reach the X server now: the event loop, which would flush
+// Qt's queue, does not run while a click waits. (Qt's xcb backend flushes
+// after a cursor change today; this does not rest on that.)
 void flushToWindowSystem()
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());

@@ -1,14 +1,13 @@
 #include "store/postgres/postgres_wait.h"
 
+#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <thread>
 
 namespace store::postgres {
 
@@ -59,38 +58,35 @@ bool ServerWait::until(int socket, short events)
 void cancelWithin(PGconn* conn, std::chrono::milliseconds limit, core::WaitIndicator* waits)
 {
     std::unique_ptr<PGcancel, FreeCancel> cancel(PQgetCancel(conn));
-    if (!cancel)
+    int done[2];
+    if (!cancel || ::pipe2(done, O_CLOEXEC) != 0)
         return;
     const pid_t child = ::fork();
     if (child == 0) {
-        // Only what PQcancel() does, which is safe even in a signal handler.
+        // The request goes from a grandchild that nobody waits for, so that
+        // it is never cut short: a pooler may take a cancel request whose
+        // client leaves early badly (pgbouncer 1.18 ends with "bad client
+        // state"). It keeps no descriptor of the program's but the end of
+        // the pipe that tells the program it is done, and ends at last by
+        // the alarm should the other end never answer at all.
+        if (::fork() != 0)
+            ::_exit(0);
+        ::dup2(done[1], 3);
+        ::close_range(4, ~0U, 0);
+        ::alarm(60);
         char error[256];
-        ::_exit(PQcancel(cancel.get(), error, sizeof error) == 1 ? 0 : 1);
+        PQcancel(cancel.get(), error, sizeof error);
+        ::_exit(0);
     }
-    if (child < 0)
-        return;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point began = Clock::now();
-    bool noticed = false;
-    int status = 0;
-    for (;;) {
-        const pid_t ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == -1 && errno == EINTR)
-            continue;
-        if (ended != 0)
-            return;
-        const auto waited = Clock::now() - began;
-        if (waited >= limit) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return;
-        }
-        if (!noticed && waited >= core::kNoticeableWait && waits != nullptr) {
-            noticed = true;
-            waits->waitNoticed();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::close(done[1]);
+    while (child > 0 && ::waitpid(child, nullptr, 0) == -1 && errno == EINTR) {
     }
+    // Done when the pipe's last writer is gone.
+    ServerWait wait(limit, waits);
+    char ignored = 0;
+    while (wait.until(done[0], POLLIN) && ::read(done[0], &ignored, 1) == -1 && errno == EINTR) {
+    }
+    ::close(done[0]);
 }
 
 std::string secondsText(int seconds)

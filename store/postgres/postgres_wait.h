@@ -36,7 +36,7 @@ private:
 // request), waiting at most `limit` for that to be delivered. libpq's own
 // PQcancel() connects with a blocking connect() that no timeout bounds,
 // which through a link that drops packets would hang for minutes, so it runs
-// in a child process that is killed when the limit passes.
+// in a process of its own that the program stops waiting for.
 void cancelWithin(PGconn* conn, std::chrono::milliseconds limit, core::WaitIndicator* waits);
 
 // "... within 1 second", "... within 30 seconds".
