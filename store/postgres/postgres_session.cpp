@@ -239,6 +239,11 @@ ResultHandle Session::nextResult(PGconn* conn, ServerWait& wait)
         if (PQconsumeInput(conn) != 1)
             break;
     }
+    // A connection that broke with no answer read: the connection's error
+    // says why, and asking libpq for a result would only add that it has no
+    // socket left to wait on.
+    if (lost() && PQisBusy(conn))
+        return nullptr;
     return ResultHandle(PQgetResult(conn));
 }
 

@@ -44,6 +44,14 @@ constexpr std::chrono::seconds kBound{20};
 const std::string kNoAnswer = "The database server did not answer within 2 seconds.";
 const std::string kNotReached = "The database server could not be reached within 2 seconds.";
 
+// Through a silent link the system may give a connection up at the same
+// moment as the program (it is asked to after the connection timeout
+// without an acknowledgement), in its own words.
+bool silenceReported(const std::string& error)
+{
+    return error == kNoAnswer || error == kNotReached || error.find("timed out") != std::string::npos;
+}
+
 // One click's outcome.
 struct Click {
     std::chrono::milliseconds took{0};
@@ -346,7 +354,7 @@ TEST_F(SilentLink, OpeningEndsWithinTheConnectionTimeoutAndWorksOnceTheLinkIsBac
     silence();
     const Click open = Copy::timed([&] { copy.open(); });
     report("silent link: open", open);
-    EXPECT_EQ(open.error, kNotReached);
+    EXPECT_TRUE(silenceReported(open.error)) << open.error;
     EXPECT_LT(open.took, kBound);
 
     unsilence();
@@ -367,12 +375,9 @@ TEST_F(SilentLink, AnAddEndsWithinTheLimitAndTheNextWritesThePendingRowOnceTheLi
     const Click again = Copy::timed([&] { copy.add("Not started"); });
     report("silent link: add", add);
     report("silent link: the next add", again);
-    // The kernel may give the connection up first (the program asks it to
-    // after the connection timeout without an acknowledgement), with its
-    // own words; either way the click ends by the program's limits.
-    EXPECT_FALSE(add.error.empty());
+    EXPECT_TRUE(silenceReported(add.error)) << add.error;
     EXPECT_LT(add.took, kBound);
-    EXPECT_EQ(again.error, kNotReached);
+    EXPECT_TRUE(silenceReported(again.error)) << again.error;
     EXPECT_LT(again.took, kBound);
     EXPECT_EQ(copy.table->State(), TDataSetState::dsInsert);
 
