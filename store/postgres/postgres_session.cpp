@@ -50,6 +50,22 @@ std::string milliseconds(long long seconds)
     return std::to_string(std::clamp(seconds * 1000, 0LL, 2147483647LL));
 }
 
+// How many servers the connection's parameters name (host or hostaddr,
+// each a comma-separated list), as libpq has read them.
+int serversNamed(PGconn* conn)
+{
+    OptionsHandle options(PQconninfo(conn));
+    std::size_t servers = 1;
+    for (const PQconninfoOption* option = options.get(); option != nullptr && option->keyword != nullptr; ++option) {
+        const std::string keyword = option->keyword;
+        if ((keyword == "host" || keyword == "hostaddr") && option->val != nullptr) {
+            const std::string value = option->val;
+            servers = std::max<std::size_t>(servers, std::count(value.begin(), value.end(), ',') + 1);
+        }
+    }
+    return static_cast<int>(std::min<std::size_t>(servers, 100));
+}
+
 // A round trip's answer is waited for a moment past the command timeout, so
 // that a lock waited for in vain is reported with the server's own text
 // (its lock timeout is the command timeout) rather than as no answer.
@@ -82,10 +98,13 @@ ConnectionHandle Session::connect()
     std::vector<const char*> values = parameterValues(m_values);
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    ServerWait wait(std::chrono::seconds(m_connectionTimeout), m_waits);
     ConnectionHandle conn(PQconnectStartParams(keywords.data(), values.data(), 1));
     if (!conn)
         throw core::EOleException("Out of memory while connecting to the database server");
+    // Each server named gets the connection timeout, as libpq's own
+    // connect_timeout gives each: a server whose link is silent fails by the
+    // system's timeout (tcp_user_timeout), and libpq tries the next.
+    ServerWait wait(std::chrono::seconds(m_connectionTimeout) * serversNamed(conn.get()), m_waits);
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (PQstatus(conn.get()) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
         if (!wait.until(PQsocket(conn.get()), state == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {

@@ -12,7 +12,7 @@
 // for a Data Source naming several servers finds whichever fits now.
 //
 // No wait is left to the other end: connecting ends within the connection
-// timeout, and each round trip's answer is waited for up to the command
+// timeout (for each server the Data Source names), and each round trip's answer is waited for up to the command
 // timeout, whatever a pooler, a stopped server process or a silent link
 // does. A round trip that is not answered in time is cancelled on the server
 // and its connection dropped; the next statement connects again.
