@@ -9,12 +9,16 @@
 //   multiplayer_copies_bench idle <dataSource> <copies>
 //       every copy opens and reads its first message, prints "ready", and
 //       stays open, idle, until standard input ends
+//   multiplayer_copies_bench script
+//       prints the statements of one add, as the engine makes them with the
+//       default timeouts, as a pgbench script with the values written in
 #include "core/component.h"
 #include "core/exceptions.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
 #include "store/connection_string.h"
 #include "store/engines.h"
+#include "store/postgres/postgres_add.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -164,15 +168,48 @@ int idle(const std::string& dataSource, int copies)
     return failed == 0 ? 0 : 1;
 }
 
+// pgbench sends a script's statements with their values written in: each
+// $n becomes its parameter as a quoted literal (the engine's parameters are
+// plain digits and words, so doubling quotes is all the quoting they need).
+std::string withValues(const store::postgres::Statement& statement)
+{
+    std::string sql = statement.sql;
+    for (std::size_t n = statement.parameters.size(); n >= 1; --n) {
+        std::string literal = "'";
+        for (char c : statement.parameters[n - 1])
+            literal += c == '\'' ? std::string("''") : std::string(1, c);
+        literal += "'";
+        const std::string placeholder = "$" + std::to_string(n);
+        for (std::size_t at = sql.find(placeholder); at != std::string::npos; at = sql.find(placeholder, at))
+            sql.replace(at, placeholder.size(), literal);
+    }
+    return sql;
+}
+
+int script()
+{
+    const std::vector<store::postgres::Statement> first = store::postgres::addFirstRoundTrip(
+        {"INSERT INTO messages (username, message) VALUES ($1, $2)", {"Test", "Hello"}}, "id, username, message",
+        {"30000", "60000"});
+    std::printf("\\startpipeline\n");
+    for (const store::postgres::Statement& statement : first)
+        std::printf("%s;\n", withValues(statement).c_str());
+    std::printf("\\endpipeline\n%s;\n", store::postgres::kAddCommit);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "script" && argc == 2)
+        return script();
     if (!((mode == "add" && argc == 5) || (mode == "idle" && argc == 4))) {
         std::fprintf(stderr,
                      "usage: multiplayer_copies_bench add <dataSource> <copies> <seconds>\n"
-                     "       multiplayer_copies_bench idle <dataSource> <copies>\n");
+                     "       multiplayer_copies_bench idle <dataSource> <copies>\n"
+                     "       multiplayer_copies_bench script\n");
         return 64;
     }
     const int copies = std::stoi(argv[3]);

@@ -3,6 +3,7 @@
 #include "bench/process_memory.h"
 #include "store/connection_string.h"
 #include "store/engines.h"
+#include "store/postgres/postgres_add.h"
 #include "store/postgres/postgres_handle.h"
 
 #include <fstream>
@@ -92,56 +93,50 @@ private:
     std::string m_label;
 };
 
-// The statements the engine sends for one add, sent by libpq alone: BEGIN,
-// the transaction's own settings with its id and the server's identity, and
-// the INSERT that returns the row, all unnamed and in one round trip, then
-// COMMIT in a second. Beside the lone INSERT above,
-// it shows what the engine's way of adding costs on the server; beside ours,
-// what the program adds to it.
+// The statements the engine sends for one add, sent by libpq alone: the
+// first round trip as the engine makes it (BEGIN, the transaction's own
+// settings with its id and the server's identity, and the INSERT that returns
+// the row, all unnamed), then COMMIT in a second. Beside the lone INSERT
+// above, it shows what the engine's way of adding costs on the server;
+// beside ours, what the program adds to it.
 class PostgresEngineStatements final : public Adder {
 public:
-    explicit PostgresEngineStatements(const std::string& uri) : m_conn(connect(uri)) {}
+    explicit PostgresEngineStatements(const std::string& uri)
+        : m_conn(connect(uri)),
+          m_statements(store::postgres::addFirstRoundTrip(
+              {"INSERT INTO messages (username, message) VALUES ($1, $2)", {"Test", "Hello"}}, "id, username, message",
+              {"30000", "60000"}))
+    {
+    }
 
     void add() override
     {
-        static constexpr const char* kSettings[] = {"1000", "2000"};
-        struct Statement {
-            const char* sql;
-            int parameters;
-            const char* const* values;
-        };
-        static constexpr Statement kStatements[] = {
-            {"BEGIN", 0, nullptr},
-            {"SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, true),"
-             " set_config('idle_in_transaction_session_timeout', $1, true),"
-             " txid_current(), substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8),"
-             " extract(epoch FROM pg_postmaster_start_time()), extract(epoch FROM clock_timestamp())",
-             2, kSettings},
-            {"INSERT INTO messages (username, message) VALUES ($1, $2)"
-             " RETURNING id, username, message, pg_current_wal_insert_lsn()",
-             2, kValues},
-        };
         PGconn* c = m_conn.get();
         if (PQenterPipelineMode(c) != 1)
             throw std::runtime_error(PQerrorMessage(c));
-        for (const Statement& statement : kStatements)
-            PQsendQueryParams(c, statement.sql, statement.parameters, nullptr, statement.values, nullptr, nullptr, 0);
+        for (const store::postgres::Statement& statement : m_statements) {
+            std::vector<const char*> values;
+            for (const std::string& parameter : statement.parameters)
+                values.push_back(parameter.c_str());
+            PQsendQueryParams(c, statement.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                              nullptr, nullptr, 0);
+        }
         PQpipelineSync(c);
         // Each statement's result, ended by a null; then the sync.
-        for (std::size_t statement = 0; statement < std::size(kStatements); ++statement) {
+        for (std::size_t statement = 0; statement < m_statements.size(); ++statement) {
             ResultHandle result(PQgetResult(c));
             check(c, result.get());
             ResultHandle end(PQgetResult(c));
         }
         ResultHandle sync(PQgetResult(c));
         PQexitPipelineMode(c);
-        ResultHandle commit(PQexec(c, "COMMIT"));
+        ResultHandle commit(PQexec(c, store::postgres::kAddCommit));
         check(c, commit.get());
     }
 
 private:
-    static constexpr const char* kValues[] = {"Test", "Hello"};
     ConnectionHandle m_conn;
+    std::vector<store::postgres::Statement> m_statements;
 };
 
 void rawRefresh(benchmark::State& state, DatabaseSource* source)

@@ -1,6 +1,7 @@
 #include "core/component.h"
 
 #include "core/exceptions.h"
+#include "core/names.h"
 
 #include <algorithm>
 
@@ -90,14 +91,6 @@ void loadDesign(TComponent& root, const DesignObject& design, const ComponentCla
     }
     for (TComponent* component : loaded)
         component->Loaded();
-}
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
 }
 
 }  // namespace core

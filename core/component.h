@@ -92,8 +92,4 @@ ComponentFactory componentFactory()
 // runs Loaded() on every created component in the same order.
 void loadDesign(TComponent& root, const DesignObject& design, const ComponentClasses& classes);
 
-// Compares two names letter case aside, the way SQL engines compare
-// identifiers (ASCII letters only).
-bool sameName(std::string_view a, std::string_view b);
-
 }  // namespace core

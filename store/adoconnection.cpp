@@ -1,7 +1,6 @@
 #include "store/adoconnection.h"
 
 #include "core/exceptions.h"
-#include "store/adotable.h"
 #include "store/connection_string.h"
 #include "store/engines.h"
 
@@ -31,8 +30,8 @@ TADOConnection::TADOConnection(core::TComponent* owner, std::string name) : TCom
 TADOConnection::~TADOConnection()
 {
     Close();
-    for (TADOTable* table : std::vector<TADOTable*>(m_dataSets))
-        table->setConnection(nullptr);
+    for (ConnectionReader* reader : std::vector<ConnectionReader*>(m_readers))
+        reader->connectionDestroyed();
 }
 
 void TADOConnection::setConnected(bool value)
@@ -60,8 +59,8 @@ void TADOConnection::Open()
 
 void TADOConnection::Close()
 {
-    for (TADOTable* table : m_dataSets)
-        table->Close();
+    for (ConnectionReader* reader : m_readers)
+        reader->connectionClosing();
     const bool wasConnected = Connected();
     m_engine.reset();
     if (wasConnected && AfterDisconnect)
@@ -103,14 +102,14 @@ void TADOConnection::Loaded()
         Open();
 }
 
-void TADOConnection::attach(TADOTable* table)
+void TADOConnection::attach(ConnectionReader* reader)
 {
-    m_dataSets.push_back(table);
+    m_readers.push_back(reader);
 }
 
-void TADOConnection::detach(TADOTable* table)
+void TADOConnection::detach(ConnectionReader* reader)
 {
-    m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), table), m_dataSets.end());
+    m_readers.erase(std::remove(m_readers.begin(), m_readers.end(), reader), m_readers.end());
 }
 
 }  // namespace store

@@ -13,6 +13,18 @@ namespace store {
 
 class TADOTable;
 
+// A dataset that reads through a connection, as the connection sees it.
+class ConnectionReader {
+public:
+    // The connection is about to close: close first.
+    virtual void connectionClosing() = 0;
+    // The connection is being destroyed: let go of it.
+    virtual void connectionDestroyed() = 0;
+
+protected:
+    ~ConnectionReader() = default;
+};
+
 enum class TConnectMode {
     cmUnknown,
     cmRead,
@@ -55,11 +67,11 @@ private:
     // The datasets that read through this connection, so that Close() can
     // close them first.
     friend class TADOTable;
-    void attach(TADOTable* table);
-    void detach(TADOTable* table);
+    void attach(ConnectionReader* reader);
+    void detach(ConnectionReader* reader);
 
     std::unique_ptr<Engine> m_engine;
-    std::vector<TADOTable*> m_dataSets;
+    std::vector<ConnectionReader*> m_readers;
     bool m_connectWhenLoaded = false;  // the design says Connected: opened once it is all read
 };
 

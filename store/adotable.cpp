@@ -1,7 +1,6 @@
 #include "store/adotable.h"
 
 #include "core/exceptions.h"
-#include "store/adoconnection.h"
 
 #include <array>
 #include <utility>

@@ -1,17 +1,16 @@
 // TADOTable: a dataset over one named table, read through a connection.
 #pragma once
 
+#include "store/adoconnection.h"
 #include "store/dataset.h"
 
 #include <string>
 
 namespace store {
 
-class TADOConnection;
-
 enum class TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
 
-class TADOTable : public TDataSet {
+class TADOTable : public TDataSet, private ConnectionReader {
 public:
     TADOTable(core::TComponent* owner, std::string name);
     ~TADOTable() override;
@@ -29,6 +28,9 @@ protected:
     std::unique_ptr<EngineTable> openCursor() override;
 
 private:
+    void connectionClosing() override { Close(); }
+    void connectionDestroyed() override { setConnection(nullptr); }
+
     TADOConnection* m_connection = nullptr;
     std::string m_connectionName;  // as the design names it, found once every component exists
 };

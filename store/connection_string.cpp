@@ -1,7 +1,7 @@
 #include "store/connection_string.h"
 
-#include "core/component.h"
 #include "core/exceptions.h"
+#include "core/names.h"
 
 namespace store {
 

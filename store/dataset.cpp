@@ -1,6 +1,7 @@
 #include "store/dataset.h"
 
 #include "core/exceptions.h"
+#include "core/names.h"
 
 #include <algorithm>
 

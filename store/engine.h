@@ -4,6 +4,8 @@
 // there.
 #pragma once
 
+#include "core/wait_indicator.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -12,6 +14,17 @@
 #include <vector>
 
 namespace store {
+
+// Where the database is and how long to wait for it, as the connection's
+// settings give them.
+struct ConnectionSettings {
+    std::string provider;
+    std::string dataSource;
+    int connectionTimeoutSeconds = 15;     // how long to wait to reach the database
+    int commandTimeoutSeconds = 30;        // how long one operation may wait for another copy's lock
+                                           // or a server's answer
+    core::WaitIndicator* waits = nullptr;  // told when a wait goes on long enough to be seen
+};
 
 // A field's value as the program sees it: NULL, or text (UTF-8). Numbers and
 // other column types arrive as the engine's usual text for them.
@@ -33,28 +46,18 @@ struct Record {
     std::vector<Value> values;  // one per column, in column order
 };
 
-// An earlier attempt to write a record whose outcome the engine could not
-// learn (the answer to its commit was lost), noted so that the next attempt
-// for the same record can find out instead of writing twice.
-struct InDoubt {
-    std::string transaction;  // the server's id for the attempt's transaction
-    RowKey row;               // the row it wrote, when the insert returned one
-    // Which server, in which run, took the attempt, in the server's own terms
-    // (for PostgreSQL: its timeline, when it started, when the attempt was
-    // made by its clock, and where its log stood just after the insert), so
-    // that an answer from another server, or the same one restarted, is not
-    // taken for one about the attempt.
-    std::string timeline;
-    std::string serverStarted;
-    std::string attemptedAt;
-    std::string logAfterInsert;
+// What an engine notes in a pending record about an earlier attempt to
+// write it, for its own next attempt; only the engine that made it reads it.
+class EngineNote {
+public:
+    virtual ~EngineNote() = default;
 };
 
-// A record that is being added: the values assigned so far, by column index.
-// `inDoubt` belongs to the engine.
+// A record that is being added: the values assigned so far, by column index,
+// and the engine's note about an earlier attempt, if it left one.
 struct PendingInsert {
     std::vector<std::pair<std::size_t, std::string>> assigned;
-    std::optional<InDoubt> inDoubt;
+    std::unique_ptr<EngineNote> note;
 };
 
 // A named table opened through an engine. Between calls it holds no lock,

@@ -1,7 +1,7 @@
 #include "store/engines.h"
 
-#include "core/component.h"
 #include "core/exceptions.h"
+#include "core/names.h"
 #include "store/engine_module.h"
 #include "store/sqlite/sqlite_engine.h"
 

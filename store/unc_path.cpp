@@ -1,7 +1,7 @@
 #include "store/unc_path.h"
 
-#include "core/component.h"
 #include "core/exceptions.h"
+#include "core/names.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // and completed with the bounds the connection's settings ask for.
 #pragma once
 
-#include "store/engines.h"
+#include "store/engine.h"
 
 #include <string>
 #include <vector>

@@ -30,7 +30,36 @@ std::string libpqText(const std::string& text)
     return result;
 }
 
+struct NamedState {
+    Sqlstate condition;
+    const char* code;
+};
+constexpr NamedState kStates[] = {
+    {Sqlstate::UnableToConnect, "08001"},   {Sqlstate::ConnectionFailure, "08006"},
+    {Sqlstate::ProtocolViolation, "08P01"}, {Sqlstate::InvalidParameterValue, "22023"},
+    {Sqlstate::CompletionUnknown, "40003"}, {Sqlstate::UndefinedTable, "42P01"},
+    {Sqlstate::LockNotAvailable, "55P03"},  {Sqlstate::AdminShutdown, "57P01"},
+};
+
 }  // namespace
+
+const char* sqlstateCode(Sqlstate condition)
+{
+    for (const NamedState& state : kStates) {
+        if (state.condition == condition)
+            return state.code;
+    }
+    return "";
+}
+
+Sqlstate sqlstateOf(const core::EOleException& error)
+{
+    for (const NamedState& state : kStates) {
+        if (error.code() == state.code)
+            return state.condition;
+    }
+    return Sqlstate::Other;
+}
 
 void raise(PGconn* conn, const PGresult* result)
 {
@@ -46,7 +75,7 @@ void raise(PGconn* conn, const PGresult* result)
     if (message.empty() && conn != nullptr)
         message = libpqText(PQerrorMessage(conn));
     if (code.empty() && conn != nullptr && PQstatus(conn) == CONNECTION_BAD)
-        code = sqlstate::kConnectionFailure;
+        code = sqlstateCode(Sqlstate::ConnectionFailure);
     if (message.empty())
         message = "The database server gave no answer";
     throw core::EOleException(message, code);
@@ -56,7 +85,7 @@ void raiseConnectFailure(PGconn* conn)
 {
     std::string message = conn != nullptr ? libpqText(PQerrorMessage(conn)) : std::string();
     throw core::EOleException(message.empty() ? "Out of memory while connecting to the database server" : message,
-                              sqlstate::kUnableToConnect);
+                              sqlstateCode(Sqlstate::UnableToConnect));
 }
 
 void check(PGconn* conn, const PGresult* result)

@@ -3,6 +3,8 @@
 // libpq's failures into our errors.
 #pragma once
 
+#include "core/exceptions.h"
+
 #include <libpq-fe.h>
 
 #include <memory>
@@ -26,19 +28,24 @@ struct FreeOptions {
 };
 using OptionsHandle = std::unique_ptr<PQconninfoOption, FreeOptions>;
 
-// The SQLSTATEs the engine raises itself or acts on.
-namespace sqlstate {
-// A connection that could not be established.
-inline constexpr const char* kUnableToConnect = "08001";
-// A connection that broke; libpq's own errors carry none, so ours do.
-inline constexpr const char* kConnectionFailure = "08006";
-// txid_status() of an id the server has not handed out yet.
-inline constexpr const char* kInvalidParameterValue = "22023";
-// The outcome of an earlier attempt cannot be learnt yet.
-inline constexpr const char* kCompletionUnknown = "40003";
-// The table is not there.
-inline constexpr const char* kUndefinedTable = "42P01";
-}  // namespace sqlstate
+// The conditions the engine, and the tests that watch it, tell apart, each
+// named once for its SQLSTATE.
+enum class Sqlstate {
+    Other,
+    UnableToConnect,        // a connection could not be established
+    ConnectionFailure,      // a connection broke; libpq's own errors carry none, so ours do
+    ProtocolViolation,      // the other end broke off mid-message
+    InvalidParameterValue,  // e.g. txid_status() of an id the server has not handed out yet
+    CompletionUnknown,      // the outcome of an earlier attempt cannot be learnt yet
+    UndefinedTable,         // the table is not there
+    LockNotAvailable,       // a lock wait ran out (lock_timeout)
+    AdminShutdown,          // an administrator, or a shutdown, ended the session
+};
+
+// The SQLSTATE an error of that condition carries.
+const char* sqlstateCode(Sqlstate condition);
+// The condition of an error of ours (Other for any SQLSTATE not named above).
+Sqlstate sqlstateOf(const core::EOleException& error);
 
 // Raises core::EOleException with the server's primary message and SQLSTATE
 // when the result carries them, otherwise with libpq's own text for the

@@ -25,25 +25,14 @@ std::vector<const char*> parameterValues(const std::vector<std::string>& paramet
     return values;
 }
 
-// What each transaction sets for itself, as its first statement. Every wait
-// for another copy's lock ends after the command timeout with the server's
-// own error; any other statement may take twice that. Reads scan from the
-// table's first block, and no parallel workers deliver rows in their own
-// order, so that the first row read is the first row stored, whatever other
-// sessions are scanning. The program never idles inside a transaction that
-// writes, so one left open by a copy that vanished is ended by the server
-// after the command timeout, which also bounds how long an add whose commit
-// went unanswered stays unknown; such a transaction also learns what
-// identifies it (Session::begin).
+// What every read sets for itself, as its first statement: its timeouts (as
+// an add does, see postgres_add.cpp), a scan from the table's first block,
+// and no parallel workers delivering rows in their own order, so that the
+// first row read is the first row stored, whatever other sessions are
+// scanning.
 constexpr const char* kReadSettings =
     "SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, true),"
     " set_config('synchronize_seqscans', 'off', true), set_config('max_parallel_workers_per_gather', '0', true)";
-constexpr const char* kWriteSettings =
-    "SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, true),"
-    " set_config('idle_in_transaction_session_timeout', $1, true),"
-    " txid_current(), substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8),"
-    " extract(epoch FROM pg_postmaster_start_time()), extract(epoch FROM clock_timestamp())";
-constexpr int kFirstIdentityColumn = 3;
 
 std::string milliseconds(long long seconds)
 {
@@ -110,7 +99,7 @@ ConnectionHandle Session::connect()
         if (!wait.until(PQsocket(conn.get()), state == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {
             throw core::EOleException(
                 "The database server could not be reached within " + secondsText(m_connectionTimeout) + ".",
-                sqlstate::kUnableToConnect);
+                sqlstateCode(Sqlstate::UnableToConnect));
         }
         state = PQconnectPoll(conn.get());
     }
@@ -138,7 +127,8 @@ PGconn* Session::live()
 
 std::vector<ResultHandle> Session::run(std::vector<Statement> statements)
 {
-    std::vector<ResultHandle> results = pipeline(false, std::move(statements));
+    statements.insert(statements.begin(), Statement{kReadSettings, {m_timeouts.lock, m_timeouts.statement}});
+    std::vector<ResultHandle> results = send(statements, Transaction::Own);
     results.erase(results.begin());
     return results;
 }
@@ -148,38 +138,25 @@ ResultHandle Session::exec(const std::string& sql, const std::vector<std::string
     return std::move(run({{sql, parameters}}).front());
 }
 
-std::vector<ResultHandle> Session::begin(std::vector<Statement> statements, TransactionIdentity& identity)
+// The statements go in pipeline mode, up to one sync: outside a transaction
+// they make one implicit transaction, which ends at the sync; after BEGIN
+// the transaction stays open.
+std::vector<ResultHandle> Session::send(const std::vector<Statement>& statements, Transaction transaction)
 {
-    std::vector<ResultHandle> results = pipeline(true, std::move(statements));
-    const PGresult* settings = results.front().get();
-    auto field = [&](int column) { return textValue(settings, 0, kFirstIdentityColumn + column).value_or(""); };
-    identity = {field(0), field(1), field(2), field(3)};
-    results.erase(results.begin());
-    return results;
-}
-
-// The statements go in pipeline mode, up to one sync: without BEGIN they
-// make one implicit transaction, which ends at the sync; with it the
-// transaction stays open. Either way the settings come first and end with it.
-// Returns the settings' result, then the statements'.
-std::vector<ResultHandle> Session::pipeline(bool open, std::vector<Statement> statements)
-{
-    live();
-    if (open)
-        statements.insert(statements.begin(), Statement{"BEGIN", {}});
-    statements.insert(statements.begin() + (open ? 1 : 0),
-                      Statement{open ? kWriteSettings : kReadSettings, m_timeouts});
+    // A transaction that goes on must find its own session: one established
+    // again would run its statements outside it.
+    if (transaction != Transaction::Continue)
+        live();
     std::vector<ResultHandle> results = roundTrip(statements);
 
     // The first error is the one to report; statements after it were skipped.
     for (ResultHandle& result : results) {
         ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            PGconn* conn = m_conn.get();
             ResultHandle error = std::move(result);
             // Nothing is left open between clicks; should the rollback not
             // happen now, the next statement's live() does it.
-            if (!lost() && PQtransactionStatus(conn) != PQTRANS_IDLE) {
+            if (!lost() && PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE) {
                 try {
                     roundTrip({{"ROLLBACK", {}}});
                 } catch (const core::EOleException&) {
@@ -189,28 +166,16 @@ std::vector<ResultHandle> Session::pipeline(bool open, std::vector<Statement> st
             raise(m_conn.get(), nullptr);
         }
     }
-    if (open)
-        results.erase(results.begin());  // BEGIN's
     return results;
 }
 
-void Session::commit()
-{
-    std::vector<ResultHandle> results = roundTrip({{"COMMIT", {}}});
-    const PGresult* result = results.front().get();
-    check(m_conn.get(), result);
-    // A transaction that had failed answers COMMIT with ROLLBACK.
-    if (std::string(PQcmdStatus(const_cast<PGresult*>(result))) != "COMMIT")
-        throw core::EOleException("The database server rolled the new record back");
-}
-
-// The statements go in pipeline mode, up to one sync: without BEGIN they
-// make one implicit transaction, which ends at the sync; with it the
-// transaction stays open. The connection is non-blocking: every send and
-// every answer waits on its socket, up to one deadline for the round trip.
+// The connection is non-blocking: every send and every answer waits on its
+// socket, up to one deadline for the round trip.
 std::vector<ResultHandle> Session::roundTrip(const std::vector<Statement>& statements)
 {
     PGconn* conn = m_conn.get();
+    if (conn == nullptr)
+        raise(nullptr, nullptr);
     ServerWait wait(
         m_commandTimeout > 0 ? std::chrono::seconds(m_commandTimeout) + kAnswerGrace : std::chrono::milliseconds(0),
         m_waits);
@@ -274,7 +239,7 @@ void Session::unanswered()
     cancelWithin(m_conn.get(), kCancelLimit, m_waits);
     m_conn.reset();
     throw core::EOleException("The database server did not answer within " + secondsText(m_commandTimeout) + ".",
-                              sqlstate::kConnectionFailure);
+                              sqlstateCode(Sqlstate::ConnectionFailure));
 }
 
 }  // namespace store::postgres

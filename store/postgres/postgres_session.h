@@ -12,17 +12,17 @@
 // for a Data Source naming several servers finds whichever fits now.
 //
 // No wait is left to the other end: connecting ends within the connection
-// timeout (for each server the Data Source names), and each round trip's answer is waited for up to the command
-// timeout, whatever a pooler, a stopped server process or a silent link
-// does. A round trip that is not answered in time is cancelled on the server
-// and its connection dropped; the next statement connects again.
+// timeout (for each server the Data Source names), and each round trip's
+// answer is waited for up to the command timeout, whatever a pooler, a
+// stopped server process or a silent link does. A round trip that is not
+// answered in time is cancelled on the server and its connection dropped;
+// the next statement connects again.
 #pragma once
 
 #include "core/wait_indicator.h"
-#include "store/engines.h"
+#include "store/engine.h"
 #include "store/postgres/postgres_handle.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -36,35 +36,36 @@ struct Statement {
     std::vector<std::string> parameters;
 };
 
-// What identifies a transaction that writes, and the server that runs it:
-// the transaction's id, the server's timeline (eight hex digits), and when
-// the server started and the transaction began by the server's clock (epoch
-// seconds).
-struct TransactionIdentity {
-    std::string transaction;
-    std::string timeline;
-    std::string serverStarted;
-    std::string began;
+// The timeouts a transaction sets for itself, in milliseconds, as text: how
+// long it waits for another copy's lock, and how long any statement runs.
+struct Timeouts {
+    std::string lock;
+    std::string statement;
 };
+
+// Where the statements sent go: a transaction of their own that ends with
+// them, a transaction they open (their first statement is BEGIN), or the
+// transaction an earlier send opened.
+enum class Transaction { Own, Begin, Continue };
 
 class Session {
 public:
     // Connects; raises the server's or libpq's error.
     explicit Session(const ConnectionSettings& settings);
 
-    // Runs the statements in one transaction of their own, all in one round
-    // trip, and returns their results; raises the first error.
+    // Runs the statements in one transaction of their own, with the
+    // settings every read sets first, all in one round trip, and returns
+    // their results; raises the first error.
     std::vector<ResultHandle> run(std::vector<Statement> statements);
     ResultHandle exec(const std::string& sql, const std::vector<std::string>& parameters = {});
 
-    // Opens a transaction and runs the statements in it, all in one round
-    // trip, and returns their results and the transaction's identity. The
-    // transaction stays open for commit(); when a statement fails it is
-    // rolled back and the first error is raised.
-    std::vector<ResultHandle> begin(std::vector<Statement> statements, TransactionIdentity& identity);
-    // Commits the transaction begin() opened; raises the server's error.
-    void commit();
-    // Whether the connection broke or was dropped: after a failed commit(),
+    // Sends exactly these statements, all in one round trip, and returns
+    // their results. When one fails, a transaction left open is rolled back
+    // and the first error is raised.
+    std::vector<ResultHandle> send(const std::vector<Statement>& statements, Transaction transaction);
+
+    const Timeouts& timeouts() const { return m_timeouts; }
+    // Whether the connection broke or was dropped: after a failed COMMIT,
     // that its outcome is unknown.
     bool lost() const { return PQstatus(m_conn.get()) == CONNECTION_BAD; }
 
@@ -75,7 +76,6 @@ private:
     // connection is established again when it was lost, and a transaction
     // left open by a failure is rolled back.
     PGconn* live();
-    std::vector<ResultHandle> pipeline(bool open, std::vector<Statement> statements);
     // The one path every statement takes to the server: sends them in one
     // round trip and returns each one's result (null where the connection
     // broke first). When no answer comes in time, raises the timeout and
@@ -89,7 +89,7 @@ private:
     int m_connectionTimeout;
     int m_commandTimeout;
     core::WaitIndicator* m_waits;
-    std::vector<std::string> m_timeouts;  // the lock timeout, and the statement timeout, in milliseconds
+    Timeouts m_timeouts;
     ConnectionHandle m_conn;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/engine.h"
+#include "store/postgres/postgres_add.h"
 #include "store/postgres/postgres_session.h"
 
 #include <optional>
@@ -11,7 +12,7 @@
 
 namespace store::postgres {
 
-class PostgresTable final : public EngineTable {
+class PostgresTable final : public EngineTable, private AddTarget {
 public:
     // Finds the table as the server finds the name written without quotes,
     // preferring a table of exactly that name; raises when there is none.
@@ -23,6 +24,12 @@ public:
     Record insert(PendingInsert& row) override;
 
 private:
+    Statement insertStatement(const PendingInsert& row) override;
+    std::string returnedColumns() const override { return m_selectList; }
+    Record returnedRecord(const PGresult* result) const override { return recordAt(result, 0); }
+    Record assignedRecord(const PendingInsert& row, RowKey key) const override;
+    std::optional<Record> reread(const RowKey& key) override;
+
     // What identifies a row: an expression selected ahead of the columns,
     // and the type its text is read back as.
     struct KeyPart {
@@ -31,16 +38,13 @@ private:
     };
 
     void find(const std::string& name);
-    std::string selectList() const;
     Record recordAt(const PGresult* result, int row) const;
-    Record assignedRecord(const PendingInsert& row, RowKey key) const;
-    std::optional<Record> settleInDoubt(PendingInsert& row);
-    const std::string& insertStatement(const PendingInsert& row);
 
     Session& m_session;
     std::string m_table;  // schema-qualified and quoted
     std::vector<std::string> m_columns;
     std::vector<KeyPart> m_key;
+    std::string m_selectList;  // the key's parts, then the columns
     std::string m_first;
     std::string m_byKey;
     std::string m_insert;

@@ -1,7 +1,7 @@
 #include "store/sqlite/sqlite_engine.h"
 
-#include "core/component.h"
 #include "core/exceptions.h"
+#include "core/names.h"
 #include "store/sqlite/sqlite_handle.h"
 #include "store/unc_path.h"
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "store/engine.h"
-#include "store/engines.h"
 
 #include <memory>
 

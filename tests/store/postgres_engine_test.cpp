@@ -5,6 +5,7 @@
 #include "core/exceptions.h"
 #include "store/connection_string.h"
 #include "store/engines.h"
+#include "store/postgres/postgres_handle.h"
 #include "store/sql_identifier.h"
 #include "tests/reliability/postgres_server.h"
 #include "tests/store/store_fixture.h"
@@ -292,7 +293,10 @@ TEST_P(PostgresStore, ALostSessionFailsOneOperationAndTheNextWorks)
         EXPECT_NE(std::string(lost.what()), "");
         // The server's admin_shutdown, the client library's broken
         // connection, or pgbouncer's code for a client it drops.
-        EXPECT_TRUE(lost.code() == "57P01" || lost.code() == "08006" || lost.code() == "08P01")
+        using store::postgres::Sqlstate;
+        const Sqlstate condition = store::postgres::sqlstateOf(lost);
+        EXPECT_TRUE(condition == Sqlstate::AdminShutdown || condition == Sqlstate::ConnectionFailure ||
+                    condition == Sqlstate::ProtocolViolation)
             << lost.code() << ": " << lost.what();
         EXPECT_TRUE(connection->Connected());
         EXPECT_EQ(table->State(), refresh ? TDataSetState::dsBrowse : TDataSetState::dsInsert);

@@ -1,6 +1,7 @@
 #include "tests/support/postgres_test_database.h"
 
 #include "core/exceptions.h"
+#include "store/postgres/postgres_handle.h"
 #include "store/sql_identifier.h"
 #include "tests/support/eventually.h"
 #include "tests/support/postgres_client.h"
@@ -185,7 +186,7 @@ bool PostgresTestDatabase::lockableNow(const std::string& table)
     try {
         other.exec("LOCK TABLE " + quoteIdentifier(table) + " IN ACCESS EXCLUSIVE MODE NOWAIT");
     } catch (const core::EOleException& error) {
-        if (error.code() == "55P03")  // lock_not_available
+        if (store::postgres::sqlstateOf(error) == store::postgres::Sqlstate::LockNotAvailable)
             return false;
         throw;
     }
