@@ -165,6 +165,8 @@ void TApplication::Initialize()
 
 void TApplication::Run()
 {
+    // A wait while the store opened is over before the window shows.
+    m_busy.waitOver();
     if (m_mainForm == nullptr)
         return;
     QWidget* window = m_mainForm->window();
@@ -187,6 +189,7 @@ void TApplication::Run()
 
 void TApplication::HandleException(std::exception_ptr error)
 {
+    m_busy.waitOver();
     try {
         std::rethrow_exception(error);
     } catch (const core::EAbort&) {
@@ -205,6 +208,7 @@ void TApplication::HandleException(std::exception_ptr error)
 
 int TApplication::ShowStartupError(std::exception_ptr error)
 {
+    m_busy.waitOver();
     const void* address = nullptr;
     try {
         std::rethrow_exception(error);

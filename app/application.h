@@ -3,6 +3,7 @@
 // and reports every error that reaches it.
 #pragma once
 
+#include "app/busy_cursor.h"
 #include "core/exception_handler.h"
 #include "ui/controls.h"
 
@@ -50,6 +51,9 @@ public:
     // Reports an error raised while an event was handled; EAbort is silent.
     void HandleException(std::exception_ptr error) override;
 
+    // The busy cursor, shown while a click waits long.
+    core::WaitIndicator* waitIndicator() override { return &m_busy; }
+
     // Reports an error that ended start-up in the "Application Error" box;
     // returns the process's exit code.
     int ShowStartupError(std::exception_ptr error);
@@ -58,6 +62,7 @@ private:
     enum class ShowRequest { Normal, Maximized, Minimized };
 
     std::unique_ptr<QApplication> m_qt;
+    BusyCursor m_busy;  // gone before the application it draws on
     QString m_title;
     QString m_module;
     ShowRequest m_show = ShowRequest::Normal;

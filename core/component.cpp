@@ -51,6 +51,11 @@ TNotifyEvent TComponent::methodAddress(const std::string& name)
     throw Exception(m_name + " has no handler " + name);
 }
 
+WaitIndicator* TComponent::waitIndicator() const
+{
+    return m_owner != nullptr ? m_owner->waitIndicator() : nullptr;
+}
+
 namespace {
 
 // Every error a value raises is told here, with where the design sets it.

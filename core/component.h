@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/design.h"
+#include "core/wait_indicator.h"
 
 #include <functional>
 #include <map>
@@ -57,6 +58,11 @@ public:
     // The handler of that name that this component publishes, for event
     // properties of the components it owns; raises an error when there is none.
     virtual TNotifyEvent methodAddress(const std::string& name);
+
+    // Where a long wait in this component's work is shown: its owner's,
+    // unless it shows its own (a window shows the application's). Nothing
+    // for a component that no window owns.
+    virtual WaitIndicator* waitIndicator() const;
 
 protected:
     // Destroys owned components that match, the last-created first.

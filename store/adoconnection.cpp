@@ -53,6 +53,7 @@ void TADOConnection::Open()
     settings.dataSource = parsed.value("Data Source").value_or("");
     settings.connectionTimeoutSeconds = ConnectionTimeout;
     settings.commandTimeoutSeconds = CommandTimeout;
+    settings.waits = waitIndicator();
     m_engine = openEngine(settings);
 }
 

@@ -4,6 +4,8 @@
 // there.
 #pragma once
 
+#include "core/wait_indicator.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -18,8 +20,10 @@ namespace store {
 struct ConnectionSettings {
     std::string provider;
     std::string dataSource;
-    int connectionTimeoutSeconds = 15;  // how long to wait to reach the database
-    int commandTimeoutSeconds = 30;     // how long one operation may wait for another copy's lock
+    int connectionTimeoutSeconds = 15;     // how long to wait to reach the database
+    int commandTimeoutSeconds = 30;        // how long one operation may wait for another copy's lock
+                                           // or a server's answer
+    core::WaitIndicator* waits = nullptr;  // told when a wait goes on long enough to be seen
 };
 
 // A field's value as the program sees it: NULL, or text (UTF-8). Numbers and

@@ -121,6 +121,9 @@ public:
     // Runs an event handler; an error it raises goes to the application.
     void dispatch(const core::TNotifyEvent& handler, core::TComponent* sender);
 
+    // The application's: its busy cursor.
+    core::WaitIndicator* waitIndicator() const override { return m_errors.waitIndicator(); }
+
 protected:
     // Reads the design: creates the components in design order, sets their
     // properties, opens what the design says is open, lays the window out for

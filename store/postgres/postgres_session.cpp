@@ -2,6 +2,9 @@
 
 #include "core/exceptions.h"
 #include "store/postgres/postgres_data_source.h"
+#include "store/postgres/postgres_wait.h"
+
+#include <poll.h>
 
 #include <algorithm>
 
@@ -22,29 +25,6 @@ std::vector<const char*> parameterValues(const std::vector<std::string>& paramet
     return values;
 }
 
-// The results of the statements sent in pipeline mode, one per statement
-// (null where the connection broke before it answered), read to the end of
-// the pipeline, which then ends.
-std::vector<ResultHandle> pipelineResults(PGconn* conn, std::size_t statements)
-{
-    std::vector<ResultHandle> results(statements);
-    for (std::size_t i = 0; i < statements && PQstatus(conn) != CONNECTION_BAD; ++i) {
-        results[i].reset(PQgetResult(conn));
-        if (!results[i])
-            break;
-        // Each statement's results end with a null.
-        while (PQstatus(conn) != CONNECTION_BAD) {
-            ResultHandle more(PQgetResult(conn));
-            if (!more)
-                break;
-        }
-    }
-    if (PQstatus(conn) != CONNECTION_BAD)
-        ResultHandle sync(PQgetResult(conn));
-    PQexitPipelineMode(conn);
-    return results;
-}
-
 // What every read sets for itself, as its first statement: its timeouts (as
 // an add does, see postgres_add.cpp), a scan from the table's first block,
 // and no parallel workers delivering rows in their own order, so that the
@@ -59,40 +39,90 @@ std::string milliseconds(long long seconds)
     return std::to_string(std::clamp(seconds * 1000, 0LL, 2147483647LL));
 }
 
+// How many servers the connection's parameters name (host or hostaddr,
+// each a comma-separated list), as libpq has read them.
+int serversNamed(PGconn* conn)
+{
+    OptionsHandle options(PQconninfo(conn));
+    std::size_t servers = 1;
+    for (const PQconninfoOption* option = options.get(); option != nullptr && option->keyword != nullptr; ++option) {
+        const std::string keyword = option->keyword;
+        if ((keyword == "host" || keyword == "hostaddr") && option->val != nullptr) {
+            const std::string value = option->val;
+            servers = std::max<std::size_t>(servers, std::count(value.begin(), value.end(), ',') + 1);
+        }
+    }
+    return static_cast<int>(std::min<std::size_t>(servers, 100));
+}
+
+// A round trip's answer is waited for a moment past the command timeout, so
+// that a lock waited for in vain is reported with the server's own text
+// (its lock timeout is the command timeout) rather than as no answer.
+constexpr std::chrono::milliseconds kAnswerGrace{1000};
+// How long the cancel request of an unanswered round trip may take before
+// the connection is dropped regardless.
+constexpr std::chrono::milliseconds kCancelLimit{1000};
+
 }  // namespace
 
 Session::Session(const ConnectionSettings& settings)
-    : m_timeouts{milliseconds(settings.commandTimeoutSeconds), milliseconds(2LL * settings.commandTimeoutSeconds)}
+    : m_connectionTimeout(settings.connectionTimeoutSeconds),
+      m_commandTimeout(settings.commandTimeoutSeconds),
+      m_waits(settings.waits),
+      m_timeouts{milliseconds(settings.commandTimeoutSeconds), milliseconds(2LL * settings.commandTimeoutSeconds)}
 {
     ConnectParameters parameters = connectParameters(settings);
-    std::vector<const char*> keywords = parameterValues(parameters.keywords);
-    std::vector<const char*> values = parameterValues(parameters.values);
+    m_keywords = std::move(parameters.keywords);
+    m_values = std::move(parameters.values);
+    m_conn = connect();
+}
+
+// libpq's non-blocking connect: each step waits on the socket, and the
+// program's clock bounds them all, whatever libpq's own connect_timeout
+// would leave to the other end (a pooler that takes the connection but does
+// not log it in, a server process that is stopped).
+ConnectionHandle Session::connect()
+{
+    std::vector<const char*> keywords = parameterValues(m_keywords);
+    std::vector<const char*> values = parameterValues(m_values);
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    m_conn.reset(PQconnectdbParams(keywords.data(), values.data(), 1));
-    if (!m_conn)
+    ConnectionHandle conn(PQconnectStartParams(keywords.data(), values.data(), 1));
+    if (!conn)
         throw core::EOleException("Out of memory while connecting to the database server");
-    if (PQstatus(m_conn.get()) != CONNECTION_OK)
-        raiseConnectFailure(m_conn.get());
-    PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
+    // Each server named gets the connection timeout, as libpq's own
+    // connect_timeout gives each: a server whose link is silent fails by the
+    // system's timeout (tcp_user_timeout), and libpq tries the next.
+    ServerWait wait(std::chrono::seconds(m_connectionTimeout) * serversNamed(conn.get()), m_waits);
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(conn.get()) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        if (!wait.until(PQsocket(conn.get()), state == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {
+            throw core::EOleException(
+                "The database server could not be reached within " + secondsText(m_connectionTimeout) + ".",
+                sqlstateCode(Sqlstate::UnableToConnect));
+        }
+        state = PQconnectPoll(conn.get());
+    }
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        raiseConnectFailure(conn.get());
+    if (PQsetnonblocking(conn.get(), 1) != 0)
+        raiseConnectFailure(conn.get());
+    PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
+    return conn;
 }
 
 PGconn* Session::live()
 {
-    PGconn* conn = m_conn.get();
     // A connection still in pipeline mode was left in a state nothing
     // else can use: it is started afresh like a lost one.
-    if (PQstatus(conn) == CONNECTION_BAD || PQpipelineStatus(conn) != PQ_PIPELINE_OFF) {
-        // PQreset connects with the same parameters, so within the same
-        // connect timeout.
-        PQreset(conn);
-        if (PQstatus(conn) != CONNECTION_OK)
-            raiseConnectFailure(conn);
-    } else if (PQtransactionStatus(conn) != PQTRANS_IDLE) {
-        ResultHandle rollback(PQexec(conn, "ROLLBACK"));
-        check(conn, rollback.get());
+    if (lost() || PQpipelineStatus(m_conn.get()) != PQ_PIPELINE_OFF) {
+        m_conn.reset();
+        m_conn = connect();
+    } else if (PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE) {
+        std::vector<ResultHandle> rollback = roundTrip({{"ROLLBACK", {}}});
+        check(m_conn.get(), rollback.front().get());
     }
-    return conn;
+    return m_conn.get();
 }
 
 std::vector<ResultHandle> Session::run(std::vector<Statement> statements)
@@ -115,31 +145,101 @@ std::vector<ResultHandle> Session::send(const std::vector<Statement>& statements
 {
     // A transaction that goes on must find its own session: one established
     // again would run its statements outside it.
-    PGconn* conn = transaction == Transaction::Continue ? m_conn.get() : live();
-    if (PQenterPipelineMode(conn) != 1)
-        raise(conn, nullptr);
-    bool sent = true;
-    for (const Statement& statement : statements) {
-        std::vector<const char*> values = parameterValues(statement.parameters);
-        sent = PQsendQueryParams(conn, statement.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                 nullptr, nullptr, 0) == 1;
-        if (!sent)
-            break;
-    }
-    PQpipelineSync(conn);
-    std::vector<ResultHandle> results = pipelineResults(conn, statements.size());
+    if (transaction != Transaction::Continue)
+        live();
+    std::vector<ResultHandle> results = roundTrip(statements);
 
     // The first error is the one to report; statements after it were skipped.
-    for (const ResultHandle& result : results) {
+    for (ResultHandle& result : results) {
         ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-        if (!sent || (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)) {
-            if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
-                ResultHandle rollback(PQexec(conn, "ROLLBACK"));
-            check(conn, result.get());
-            raise(conn, nullptr);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            ResultHandle error = std::move(result);
+            // Nothing is left open between clicks; should the rollback not
+            // happen now, the next statement's live() does it.
+            if (!lost() && PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE) {
+                try {
+                    roundTrip({{"ROLLBACK", {}}});
+                } catch (const core::EOleException&) {
+                }
+            }
+            check(m_conn.get(), error.get());
+            raise(m_conn.get(), nullptr);
         }
     }
     return results;
+}
+
+// The connection is non-blocking: every send and every answer waits on its
+// socket, up to one deadline for the round trip.
+std::vector<ResultHandle> Session::roundTrip(const std::vector<Statement>& statements)
+{
+    PGconn* conn = m_conn.get();
+    if (conn == nullptr)
+        raise(nullptr, nullptr);
+    ServerWait wait(
+        m_commandTimeout > 0 ? std::chrono::seconds(m_commandTimeout) + kAnswerGrace : std::chrono::milliseconds(0),
+        m_waits);
+    if (PQenterPipelineMode(conn) != 1)
+        raise(conn, nullptr);
+    // A statement that could not be sent has no result, which reports why.
+    for (const Statement& statement : statements) {
+        std::vector<const char*> values = parameterValues(statement.parameters);
+        if (PQsendQueryParams(conn, statement.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                              nullptr, nullptr, 0) != 1)
+            break;
+    }
+    PQpipelineSync(conn);
+
+    // One result per statement, then the nulls that end each one's results,
+    // then the sync's, which ends the pipeline.
+    std::vector<ResultHandle> results(statements.size());
+    for (std::size_t i = 0; i < statements.size() && !lost(); ++i) {
+        results[i] = nextResult(conn, wait);
+        if (!results[i])
+            break;
+        while (!lost() && nextResult(conn, wait)) {
+        }
+    }
+    if (!lost())
+        nextResult(conn, wait);
+    PQexitPipelineMode(conn);
+    return results;
+}
+
+// Sends what is still queued and reads until a result is there, each step
+// waiting on the socket until the round trip's deadline.
+ResultHandle Session::nextResult(PGconn* conn, ServerWait& wait)
+{
+    for (;;) {
+        const int flushed = PQflush(conn);
+        if (flushed < 0 || lost())
+            break;  // libpq has noted the broken link, and the result says so
+        if (flushed == 0 && !PQisBusy(conn))
+            break;
+        // While sending, answers are read too: the server may be waiting
+        // for the program to read before it reads more itself.
+        if (!wait.until(PQsocket(conn), flushed == 1 ? POLLIN | POLLOUT : POLLIN))
+            unanswered();
+        if (PQconsumeInput(conn) != 1)
+            break;
+    }
+    // A connection that broke with no answer read: the connection's error
+    // says why, and asking libpq for a result would only add that it has no
+    // socket left to wait on.
+    if (lost() && PQisBusy(conn))
+        return nullptr;
+    return ResultHandle(PQgetResult(conn));
+}
+
+// Asks the server to stop, then drops the connection whatever it answers: a
+// session in an unknown state is never used again. An add whose COMMIT was
+// sent is then in doubt (lost()), and settled by the next attempt.
+void Session::unanswered()
+{
+    cancelWithin(m_conn.get(), kCancelLimit, m_waits);
+    m_conn.reset();
+    throw core::EOleException("The database server did not answer within " + secondsText(m_commandTimeout) + ".",
+                              sqlstateCode(Sqlstate::ConnectionFailure));
 }
 
 }  // namespace store::postgres

@@ -10,8 +10,16 @@
 // out fails with libpq's or the server's text; before the next statement the
 // session is established again underneath, with the same parameters, which
 // for a Data Source naming several servers finds whichever fits now.
+//
+// No wait is left to the other end: connecting ends within the connection
+// timeout (for each server the Data Source names), and each round trip's
+// answer is waited for up to the command timeout, whatever a pooler, a
+// stopped server process or a silent link does. A round trip that is not
+// answered in time is cancelled on the server and its connection dropped;
+// the next statement connects again.
 #pragma once
 
+#include "core/wait_indicator.h"
 #include "store/engine.h"
 #include "store/postgres/postgres_handle.h"
 
@@ -19,6 +27,8 @@
 #include <vector>
 
 namespace store::postgres {
+
+class ServerWait;
 
 // One statement: SQL text with $n placeholders, and its text parameters.
 struct Statement {
@@ -55,16 +65,30 @@ public:
     std::vector<ResultHandle> send(const std::vector<Statement>& statements, Transaction transaction);
 
     const Timeouts& timeouts() const { return m_timeouts; }
-    // Whether the connection broke: after a failed COMMIT, that its outcome
-    // is unknown.
+    // Whether the connection broke or was dropped: after a failed COMMIT,
+    // that its outcome is unknown.
     bool lost() const { return PQstatus(m_conn.get()) == CONNECTION_BAD; }
 
 private:
+    // Establishes a connection within the connection timeout.
+    ConnectionHandle connect();
     // Makes sure the session is there and idle before a transaction: the
     // connection is established again when it was lost, and a transaction
     // left open by a failure is rolled back.
     PGconn* live();
+    // The one path every statement takes to the server: sends them in one
+    // round trip and returns each one's result (null where the connection
+    // broke first). When no answer comes in time, raises the timeout and
+    // leaves the session without a connection.
+    std::vector<ResultHandle> roundTrip(const std::vector<Statement>& statements);
+    ResultHandle nextResult(PGconn* conn, ServerWait& wait);
+    [[noreturn]] void unanswered();
 
+    std::vector<std::string> m_keywords;  // the connection's parameters, for connecting again
+    std::vector<std::string> m_values;
+    int m_connectionTimeout;
+    int m_commandTimeout;
+    core::WaitIndicator* m_waits;
     Timeouts m_timeouts;
     ConnectionHandle m_conn;
 };

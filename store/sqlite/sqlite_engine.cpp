@@ -6,7 +6,9 @@
 #include "store/sqlite/unc_path.h"
 
 #include <algorithm>
-#include <climits>
+#include <chrono>
+#include <iterator>
+#include <thread>
 
 namespace store::sqlite {
 
@@ -183,9 +185,54 @@ private:
     std::vector<std::size_t> m_insertColumns;
 };
 
+// Waits for another copy's lock as sqlite3_busy_timeout() would, up to the
+// command timeout, and says so once the wait is long enough to be seen.
+class LockWait {
+public:
+    LockWait(int seconds, core::WaitIndicator* waits)
+        : m_limit(std::chrono::seconds(std::max(seconds, 0))), m_waits(waits)
+    {
+    }
+
+    // sqlite3_busy_handler's callback: non-zero to try again.
+    static int retry(void* self, int count) { return static_cast<LockWait*>(self)->retry(count); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    int retry(int count)
+    {
+        const Clock::time_point now = Clock::now();
+        if (count == 0) {
+            m_began = now;
+            m_noticed = false;
+        }
+        const auto waited = now - m_began;
+        if (waited >= m_limit)
+            return 0;
+        if (!m_noticed && waited >= core::kNoticeableWait && m_waits != nullptr) {
+            m_noticed = true;
+            m_waits->waitNoticed();
+        }
+        // Short steps first, as SQLite's own wait takes them: most locks
+        // are let go within milliseconds.
+        constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+        constexpr int kLast = static_cast<int>(std::size(kSteps)) - 1;
+        const std::chrono::milliseconds step(kSteps[std::min(count, kLast)]);
+        std::this_thread::sleep_for(std::min<Clock::duration>(step, m_limit - waited));
+        return 1;
+    }
+
+    Clock::duration m_limit;
+    core::WaitIndicator* m_waits;
+    Clock::time_point m_began;
+    bool m_noticed = false;
+};
+
 class SqliteEngine final : public Engine {
 public:
     explicit SqliteEngine(const ConnectionSettings& settings)
+        : m_lockWait(settings.commandTimeoutSeconds, settings.waits)
     {
         if (settings.dataSource.empty())
             throw core::EOleException("No database file is named: the connection string has no Data Source");
@@ -203,9 +250,7 @@ public:
         // string: after another copy dropped or renamed a column, its name
         // would be shown as its value instead of an error being raised.
         check(m_db.get(), sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr));
-        // In milliseconds, and no longer than an int holds (24 days).
-        check(m_db.get(), sqlite3_busy_timeout(m_db.get(), static_cast<int>(std::min<long long>(
-                                                               settings.commandTimeoutSeconds * 1000LL, INT_MAX))));
+        check(m_db.get(), sqlite3_busy_handler(m_db.get(), &LockWait::retry, &m_lockWait));
 
         // Reading the header refuses a file that is not a database before
         // anything is written to it. Copies share the file through plain file
@@ -230,6 +275,7 @@ public:
     }
 
 private:
+    LockWait m_lockWait;  // outlives the handle that calls it
     DatabaseHandle m_db;
 };
 

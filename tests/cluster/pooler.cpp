@@ -19,13 +19,14 @@ const std::string kScript = MULTIPLAYER_SOURCE_DIR "/scripts/pgbouncer-test-serv
 
 }  // namespace
 
-Pooler::Pooler(const std::string& serverAddress, int serverPort, std::vector<std::string> inside, std::string address)
+Pooler::Pooler(const std::string& serverAddress, int serverPort, std::vector<std::string> inside, std::string address,
+               int port)
     : m_address(std::move(address))
 {
     // The pooler runs as another user, who must reach its folder.
     std::filesystem::permissions(m_dir.path(), std::filesystem::perms(0755));
     m_folder = m_dir.path() + "/pgbouncer";
-    m_port = testing_support::freeLoopbackPort();
+    m_port = port != 0 ? port : testing_support::freeLoopbackPort();
     std::vector<std::string> argv = std::move(inside);
     argv.insert(argv.end(), {kScript, "start", m_folder, std::to_string(m_port), serverAddress,
                              std::to_string(serverPort), std::to_string(kServerSessions)});

@@ -16,10 +16,11 @@ public:
     static constexpr int kServerSessions = 20;
 
     // `inside`: the command prefix that runs a command inside a network host,
-    // empty for this machine; `address`: where the tests reach it there.
-    // Raises std::runtime_error with the script's output when it does not start.
+    // empty for this machine; `address`: where the tests reach it there;
+    // `port`: 0 for one free on this machine's loopback. Raises
+    // std::runtime_error with the script's output when it does not start.
     Pooler(const std::string& serverAddress, int serverPort, std::vector<std::string> inside = {},
-           std::string address = "127.0.0.1");
+           std::string address = "127.0.0.1", int port = 0);
     ~Pooler();
     Pooler(const Pooler&) = delete;
     Pooler& operator=(const Pooler&) = delete;

@@ -225,4 +225,27 @@ void NetworkHosts::restore(int i)
     ip({"link", "set", m_hosts.at(static_cast<std::size_t>(i)).outer, "up"});
 }
 
+namespace {
+
+// The rules that drop whatever crosses a host's end of its link, both ways.
+void dropRules(const std::string& ns, const std::string& inner, const char* action)
+{
+    ip({"netns", "exec", ns, "iptables", action, "INPUT", "-i", inner, "-j", "DROP"});
+    ip({"netns", "exec", ns, "iptables", action, "OUTPUT", "-o", inner, "-j", "DROP"});
+}
+
+}  // namespace
+
+void NetworkHosts::silence(int i)
+{
+    const Host& host = m_hosts.at(static_cast<std::size_t>(i));
+    dropRules(host.ns, host.inner, "-I");
+}
+
+void NetworkHosts::unsilence(int i)
+{
+    const Host& host = m_hosts.at(static_cast<std::size_t>(i));
+    dropRules(host.ns, host.inner, "-D");
+}
+
 }  // namespace reliability

@@ -50,6 +50,13 @@ public:
     // Kills (SIGKILL) every process that runs inside host i.
     void killEverythingInside(int i);
 
+    // Has host i drop every packet it gets or sends, without a word (no
+    // refusal, no unreachable), as a link that silently loses everything
+    // does; or pass them again. The link itself stays up. The rules live in
+    // the host's own namespace and go with it.
+    void silence(int i);
+    void unsilence(int i);
+
 private:
     struct Host {
         std::string ns;

@@ -78,7 +78,9 @@ TEST(PostgresDataSource, SecretsAreRefusedAndNeverRepeated)
     }
 }
 
-TEST(PostgresServerUnreachable, OpenFailsWithTheClientLibrarysText)
+// Refused: libpq's own text. Taken and never answered: the program's own
+// clock ends the wait, and says which limit it was.
+TEST(PostgresServerUnreachable, OpenFailsWithTheClientLibrarysTextOrTheLimitReached)
 {
     const int closed = testing_support::freeLoopbackPort();
     testing_support::LoopbackListener silent;  // takes connections and never answers
@@ -86,7 +88,8 @@ TEST(PostgresServerUnreachable, OpenFailsWithTheClientLibrarysText)
         int port;
         const char* says;
     };
-    for (const Case& c : {Case{closed, "refused"}, Case{silent.port(), "timeout"}}) {
+    for (const Case& c :
+         {Case{closed, "refused"}, Case{silent.port(), "The database server could not be reached within 2 seconds."}}) {
         SCOPED_TRACE(c.says);
         std::string error = errorOf<core::EOleException>(
             [&] { openServer("postgresql://postgres@127.0.0.1:" + std::to_string(c.port) + "/multiplayer"); });

@@ -60,6 +60,8 @@ std::vector<std::string> PostgresServer::script(const std::vector<std::string>& 
 
 PostgresServer::~PostgresServer()
 {
+    if (m_paused)
+        runCommand({kScript, "resume", m_cluster}, 20s);
     runCommand({kScript, "stop", m_cluster}, 120s);
 }
 
@@ -68,6 +70,22 @@ void PostgresServer::kill()
     CommandResult killed = runCommand({kScript, "kill", m_cluster}, 20s);
     if (!killed.succeeded())
         throw std::runtime_error("the test's PostgreSQL server could not be killed: " + killed.output);
+}
+
+void PostgresServer::pause()
+{
+    CommandResult paused = runCommand({kScript, "pause", m_cluster}, 20s);
+    m_paused = true;
+    if (!paused.succeeded())
+        throw std::runtime_error("the test's PostgreSQL server could not be stopped: " + paused.output);
+}
+
+void PostgresServer::resume()
+{
+    CommandResult resumed = runCommand({kScript, "resume", m_cluster}, 20s);
+    if (!resumed.succeeded())
+        throw std::runtime_error("the test's PostgreSQL server could not be let run again: " + resumed.output);
+    m_paused = false;
 }
 
 std::string PostgresServer::uri(const std::string& database) const

@@ -42,6 +42,11 @@ public:
 
     // Kills the postmaster (SIGKILL), as a crash of the machine's server does.
     void kill();
+    // Stops every process of the server (SIGSTOP), as a frozen machine holds
+    // them: connections stay open and nothing answers. resume() lets them
+    // run again; the destructor does too.
+    void pause();
+    void resume();
 
 private:
     void start(std::vector<std::string> argv);
@@ -51,6 +56,7 @@ private:
     testing_support::TempDir m_dir;
     std::string m_cluster;
     int m_port = 0;
+    bool m_paused = false;
 };
 
 }  // namespace testing_support
