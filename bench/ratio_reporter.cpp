@@ -3,7 +3,6 @@
 #include "bench/store_benchmarks.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +14,7 @@ namespace bench {
 
 namespace {
 
-constexpr const char* kOperations[] = {"open", "add", "refresh"};
+constexpr const char* kOperations[] = {"open", "refresh", "add"};
 constexpr double kFlatTarget = 1.2;  // open and Refresh at the largest size against an empty table
 constexpr double kAddTarget = 1.25;  // one add against the engine's own insert, where that is the same statement
 // One add against the same statements sent by the engine's client alone,
@@ -45,10 +44,14 @@ std::string key(const std::string& engine, const std::string& operation, const s
 // 1000000 as "1 000 000", as the documents write it.
 std::string grouped(long value)
 {
-    std::string digits = std::to_string(value);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), " ");
-    return digits;
+    const std::string digits = std::to_string(value);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ' ';
+        text += digits[i];
+    }
+    return text;
 }
 
 std::string engineName(const std::string& engine)
@@ -66,13 +69,6 @@ std::string sizesText()
     for (long rows : kTableSizes)
         text += (text.empty() ? "" : " / ") + grouped(rows);
     return text + " rows";
-}
-
-std::string capitalized(std::string text)
-{
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
 }
 
 bool endsWith(const std::string& text, const std::string& end)
@@ -137,7 +133,6 @@ void RatioReporter::addVerdicts(const std::string& engine, std::vector<std::stri
 {
     char line[256];
     std::string againstStatements, againstInsert, statementsAgainstInsert;
-    bool met = true;
     bool complete = true;
     bool sameStatements = false;
     for (long rows : kTableSizes) {
@@ -159,8 +154,8 @@ void RatioReporter::addVerdicts(const std::string& engine, std::vector<std::stri
                           "<= %.2fx): %s; %.2fx the lone insert (those statements alone: %.2fx)",
                           engine.c_str(), rows, ours / same, kAddStatementsTarget,
                           ours / same <= kAddStatementsTarget ? "met" : "MISSED", ours / raw, same / raw);
-            met = met && ours / same <= kAddStatementsTarget;
-            againstStatements += separator + ratio(ours, same);
+            againstStatements +=
+                separator + ratio(ours, same) + (ours / same <= kAddStatementsTarget ? "" : " (missed)");
             statementsAgainstInsert += separator + ratio(same, raw);
             m_addSides.push_back("| " + grouped(rows) + " | " + format("%.0f", ours) + " | " + format("%.0f", same) +
                                  " | " + format("%.0f", raw) + " | " + ratio(ours, same) +
@@ -169,9 +164,8 @@ void RatioReporter::addVerdicts(const std::string& engine, std::vector<std::stri
         } else {
             std::snprintf(line, sizeof line, "%s add at %ld rows: %.2fx the engine's own insert (target <= %.2fx): %s",
                           engine.c_str(), rows, ours / raw, kAddTarget, ours / raw <= kAddTarget ? "met" : "MISSED");
-            met = met && ours / raw <= kAddTarget;
         }
-        againstInsert += separator + ratio(ours, raw);
+        againstInsert += separator + ratio(ours, raw) + (same > 0 || ours / raw <= kAddTarget ? "" : " (missed)");
         verdicts.emplace_back(line);
     }
     if (!complete)
@@ -179,14 +173,13 @@ void RatioReporter::addVerdicts(const std::string& engine, std::vector<std::stri
     const std::string name = engineName(engine) + " add";
     if (sameStatements) {
         m_summary.push_back("| " + name + " against the same statements sent by libpq alone (" + sizesText() + ") | " +
-                            againstStatements + (met ? "" : " (missed)") + " | ≤ " +
-                            format("%.1fx", kAddStatementsTarget) + " |");
+                            againstStatements + " | ≤ " + format("%.1fx", kAddStatementsTarget) + " |");
         m_summary.push_back("| " + name + " against libpq's lone prepared INSERT (" + sizesText() + ") | " +
                             againstInsert + " (the statements alone: " + statementsAgainstInsert +
                             ") | none: the price of a sound add |");
     } else {
         m_summary.push_back("| " + name + " against the raw engine's insert (" + sizesText() + ") | " + againstInsert +
-                            (met ? "" : " (missed)") + " | ≤ " + format("%.2fx", kAddTarget) + " |");
+                            " | ≤ " + format("%.2fx", kAddTarget) + " |");
     }
 }
 
