@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <set>
 
@@ -12,9 +14,13 @@ namespace bench {
 
 namespace {
 
-constexpr const char* kOperations[] = {"open", "add", "refresh"};
+constexpr const char* kOperations[] = {"open", "refresh", "add"};
 constexpr double kFlatTarget = 1.2;  // open and Refresh at the largest size against an empty table
-constexpr double kAddTarget = 1.25;  // one add against the engine's own insert
+constexpr double kAddTarget = 1.25;  // one add against the engine's own insert, where that is the same statement
+// One add against the same statements sent by the engine's client alone,
+// where the add sends more than a lone insert: what our code costs on top.
+constexpr double kAddStatementsTarget = 1.1;
+constexpr const char* kSameStatements = "raw-as-engine";
 constexpr const char* kInterleaved = "interleaved";
 constexpr const char* kMicrosSuffix = "_us";
 
@@ -33,6 +39,36 @@ std::string ratio(double numerator, double denominator)
 std::string key(const std::string& engine, const std::string& operation, const std::string& side, long rows)
 {
     return engine + "/" + operation + "/" + side + "/" + std::to_string(rows);
+}
+
+// 1000000 as "1 000 000", as the documents write it.
+std::string grouped(long value)
+{
+    const std::string digits = std::to_string(value);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ' ';
+        text += digits[i];
+    }
+    return text;
+}
+
+std::string engineName(const std::string& engine)
+{
+    if (engine == "sqlite")
+        return "SQLite";
+    if (engine == "postgres")
+        return "PostgreSQL";
+    return engine;
+}
+
+std::string sizesText()
+{
+    std::string text;
+    for (long rows : kTableSizes)
+        text += (text.empty() ? "" : " / ") + grouped(rows);
+    return text + " rows";
 }
 
 bool endsWith(const std::string& text, const std::string& end)
@@ -93,11 +129,91 @@ double RatioReporter::micros(const std::string& engine, const std::string& opera
     return figures != nullptr ? figures->micros : 0;
 }
 
+void RatioReporter::addVerdicts(const std::string& engine, std::vector<std::string>& verdicts)
+{
+    char line[256];
+    std::string againstStatements, againstInsert, statementsAgainstInsert;
+    bool complete = true;
+    bool sameStatements = false;
+    for (long rows : kTableSizes) {
+        const double ours = micros(engine, "add", "ours", rows);
+        const double raw = micros(engine, "add", "raw", rows);
+        const double same = micros(engine, "add", kSameStatements, rows);
+        const std::string separator = rows == kTableSizes.front() ? "" : " / ";
+        if (ours <= 0 || raw <= 0) {
+            complete = false;
+            continue;
+        }
+        if (same > 0) {
+            // The add sends more than the lone insert: its own statements,
+            // sent by the client alone, are what our code is held to; the
+            // lone insert is shown beside them.
+            sameStatements = true;
+            std::snprintf(line, sizeof line,
+                          "%s add at %ld rows: %.2fx the same statements sent by the client library alone (target "
+                          "<= %.2fx): %s; %.2fx the lone insert (those statements alone: %.2fx)",
+                          engine.c_str(), rows, ours / same, kAddStatementsTarget,
+                          ours / same <= kAddStatementsTarget ? "met" : "MISSED", ours / raw, same / raw);
+            againstStatements +=
+                separator + ratio(ours, same) + (ours / same <= kAddStatementsTarget ? "" : " (missed)");
+            statementsAgainstInsert += separator + ratio(same, raw);
+            m_addSides.push_back("| " + grouped(rows) + " | " + format("%.0f", ours) + " | " + format("%.0f", same) +
+                                 " | " + format("%.0f", raw) + " | " + ratio(ours, same) +
+                                 (ours / same <= kAddStatementsTarget ? "" : " (missed)") + " | " + ratio(ours, raw) +
+                                 " | " + ratio(same, raw) + " |");
+        } else {
+            std::snprintf(line, sizeof line, "%s add at %ld rows: %.2fx the engine's own insert (target <= %.2fx): %s",
+                          engine.c_str(), rows, ours / raw, kAddTarget, ours / raw <= kAddTarget ? "met" : "MISSED");
+        }
+        againstInsert += separator + ratio(ours, raw) + (same > 0 || ours / raw <= kAddTarget ? "" : " (missed)");
+        verdicts.emplace_back(line);
+    }
+    if (!complete)
+        return;
+    const std::string name = engineName(engine) + " add";
+    if (sameStatements) {
+        m_summary.push_back("| " + name + " against the same statements sent by libpq alone (" + sizesText() + ") | " +
+                            againstStatements + " | ≤ " + format("%.1fx", kAddStatementsTarget) + " |");
+        m_summary.push_back("| " + name + " against libpq's lone prepared INSERT (" + sizesText() + ") | " +
+                            againstInsert + " (the statements alone: " + statementsAgainstInsert +
+                            ") | none: the price of a sound add |");
+    } else {
+        m_summary.push_back("| " + name + " against the raw engine's insert (" + sizesText() + ") | " + againstInsert +
+                            " | ≤ " + format("%.2fx", kAddTarget) + " |");
+    }
+}
+
+void RatioReporter::writeTables() const
+{
+    // Only when asked: scripts/bench puts them into the documents.
+    const char* folder = std::getenv("MULTIPLAYER_BENCH_TABLES");
+    if (folder == nullptr || *folder == '\0')
+        return;
+    auto write = [&](const char* name, const std::string& header, const std::vector<std::string>& rows) {
+        std::ofstream file(std::string(folder) + "/" + name);
+        file << header;
+        for (const std::string& row : rows)
+            file << row << "\n";
+    };
+    write("store.md", "", m_summary);
+    if (m_addSides.empty())
+        return;
+    write("add.md",
+          "| rows | ours µs | the same statements, libpq alone, µs | lone prepared INSERT µs | ours / the statements "
+          "(target ≤ " +
+              format("%.1fx", kAddStatementsTarget) +
+              ") | ours / lone INSERT | the statements / lone INSERT |\n|---|---|---|---|---|---|---|\n",
+          m_addSides);
+}
+
 void RatioReporter::Finalize()
 {
-    std::set<std::string> engines;
+    std::set<std::string> found;
     for (const auto& [name, figures] : m_figures)
-        engines.insert(name.substr(0, name.find('/')));
+        found.insert(name.substr(0, name.find('/')));
+    // The file engine first, as the documents list them.
+    std::vector<std::string> engines(found.begin(), found.end());
+    std::stable_partition(engines.begin(), engines.end(), [](const std::string& engine) { return engine == "sqlite"; });
 
     std::ostream& out = GetOutputStream();
     char line[256];
@@ -136,24 +252,7 @@ void RatioReporter::Finalize()
             // The targets, read from the same run.
             const long largest = kTableSizes.back();
             if (std::string(operation) == "add") {
-                for (long rows : kTableSizes) {
-                    const double ours = micros(engine, operation, "ours", rows);
-                    const double raw = micros(engine, operation, "raw", rows);
-                    if (ours <= 0 || raw <= 0)
-                        continue;
-                    std::snprintf(
-                        line, sizeof line, "%s add at %ld rows: %.2fx the engine's own insert (target <= %.2fx): %s",
-                        engine.c_str(), rows, ours / raw, kAddTarget, ours / raw <= kAddTarget ? "met" : "MISSED");
-                    verdicts.emplace_back(line);
-                    const double same = micros(engine, operation, "raw-as-engine", rows);
-                    if (same > 0) {
-                        std::snprintf(line, sizeof line,
-                                      "  the engine's statements, sent by the client library alone: %.2fx the "
-                                      "lone insert; ours %.2fx those statements",
-                                      same / raw, ours / same);
-                        verdicts.emplace_back(line);
-                    }
-                }
+                addVerdicts(engine, verdicts);
                 continue;
             }
             const Figures* big = find(engine, operation, "ours", largest);
@@ -170,11 +269,20 @@ void RatioReporter::Finalize()
                           engine.c_str(), operation, largest, time, heap, big->peakGrowthKib, empty->peakGrowthKib,
                           kFlatTarget, met ? "met" : "MISSED");
             verdicts.emplace_back(line);
+            const Figures* small = find(engine, operation, "ours", kTableSizes[1]);
+            m_summary.push_back(
+                "| " + engineName(engine) + " " + (operation == std::string("refresh") ? "Refresh" : operation) + ", " +
+                grouped(largest) + " rows against 0 rows | time " + format("%.2fx", time) +
+                (time <= kFlatTarget ? "" : " (missed)") + ", heap " + format("%.2fx", heap) +
+                (heap <= kFlatTarget ? "" : " (missed)") +
+                (small != nullptr
+                     ? "; against " + grouped(kTableSizes[1]) + " rows " + ratio(big->micros, small->micros)
+                     : "") +
+                " | ≤ " + format("%.1fx", kFlatTarget) + " |");
             // The same step for the engine's own client, and the step between
             // two tables that both have rows.
             const Figures* rawBig = find(engine, operation, "raw", largest);
             const Figures* rawEmpty = find(engine, operation, "raw", 0);
-            const Figures* small = find(engine, operation, "ours", kTableSizes[1]);
             if (rawBig != nullptr && rawEmpty != nullptr && small != nullptr) {
                 std::snprintf(line, sizeof line,
                               "  raw client, %ld against 0 rows: %.2fx; ours, %ld against %ld rows: %.2fx", largest,
@@ -186,6 +294,7 @@ void RatioReporter::Finalize()
     out << "\n";
     for (const std::string& verdict : verdicts)
         out << verdict << "\n";
+    writeTables();
     ConsoleReporter::Finalize();
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test and bench scripts' own failures: no free X display number, an X
 # server that never answers or ends at once, and a C++ file that is not
-# clang-format clean. Each must stop the script with a clear message.
+# clang-format clean. Each must stop the script with a clear message. And
+# the bench's tables replacing what stands between their markers.
 #
 # usage: scripts_test.sh <repository root>
 set -uo pipefail
@@ -80,5 +81,33 @@ expect FormattedTreePasses 0 "" check_format
 printf 'int  g( ) {return 2 ;}\n' >"$repo/messy.h"
 git -C "$repo" add messy.h
 expect UnformattedFileFails 1 "messy.h" check_format
+
+# The benchmark's tables go between their markers; every byte outside them
+# stays (a CR, trailing blanks, a last line without its newline), and a
+# document whose markers are missing, doubled or out of order is left as it
+# was, with the marker named.
+doc="$work/doc.md"
+printf 'Intro  \r\n<!-- bench:first begin -->\nold row\n<!-- bench:first end -->\nmiddle\n<!-- bench:second begin -->\n<!-- bench:second end -->\nend, no newline' >"$doc"
+printf '| new | row |\n' >"$work/table.md"
+printf '| no newline |' >"$work/bare.md"
+replace() { bash -c 'source "$1/scripts/lib/markers.sh"; markers_replace "$2" "$3" "$4"' replace "$root" "$@"; }
+expect ReplacesBetweenMarkers 0 "" replace "$doc" first "$work/table.md"
+expect ReplacesBetweenEmptyMarkers 0 "" replace "$doc" second "$work/bare.md"
+printf 'Intro  \r\n<!-- bench:first begin -->\n| new | row |\n<!-- bench:first end -->\nmiddle\n<!-- bench:second begin -->\n| no newline |\n<!-- bench:second end -->\nend, no newline' >"$work/expected.md"
+expect KeepsTextOutsideMarkers 0 "" cmp "$doc" "$work/expected.md"
+# Run again with the same tables, the document stays the same.
+replace_again() { replace "$doc" first "$work/table.md" && replace "$doc" second "$work/bare.md" && cmp "$doc" "$work/expected.md"; }
+expect ReplacingAgainChangesNothing 0 "" replace_again
+while IFS='|' read -r name text content; do
+  printf '%b' "$content" >"$work/bad.md"
+  cp "$work/bad.md" "$work/bad-before.md"
+  expect "$name" 1 "$text" replace "$work/bad.md" first "$work/table.md"
+  expect "${name}LeavesFileAsItWas" 0 "" cmp "$work/bad.md" "$work/bad-before.md"
+done <<'CASES'
+MissingBeginMarker|expected one line "<!-- bench:first begin -->", found none|text\n<!-- bench:first end -->\n
+MissingEndMarker|expected one line "<!-- bench:first end -->", found none|<!-- bench:first begin -->\nold\n
+DoubledMarker|expected one line "<!-- bench:first begin -->", found lines 1 3|<!-- bench:first begin -->\nx\n<!-- bench:first begin -->\n<!-- bench:first end -->\n
+MarkersOutOfOrder|"<!-- bench:first begin -->" (line 2) comes after "<!-- bench:first end -->" (line 1)|<!-- bench:first end -->\n<!-- bench:first begin -->\n
+CASES
 
 [ "$failures" -eq 0 ]
