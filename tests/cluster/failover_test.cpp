@@ -138,6 +138,18 @@ protected:
             m_cluster->startNode(node);
         else if (GetParam().fault == Fault::LinkCut)
             m_cluster->restoreNode(node);
+        if (m_cluster->waitForLeaderWithSyncStandby(1 - node, 60s))
+            return;
+        // Patroni 3.0.2 judges whether a stopped leader needs pg_rewind by
+        // its last checkpoint; WAL it wrote after that and never sent (the
+        // link was cut) goes unseen, and the member then cannot follow
+        // ("record with incorrect prev-link"). What an administrator does
+        // then, README says: copy it afresh. Nothing the copies added is
+        // on it alone: a commit waits for the synchronous standby.
+        std::cout << "[figures] " << PatroniCluster::nodeName(node)
+                  << " did not rejoin within 60 s; reinitialised from the leader\n"
+                  << m_cluster->logs();
+        m_cluster->reinit(node);
         ASSERT_TRUE(m_cluster->waitForLeaderWithSyncStandby(1 - node, 180s))
             << PatroniCluster::nodeName(node) << " did not rejoin as the synchronous standby\n"
             << m_cluster->logs();
@@ -179,7 +191,7 @@ TEST_P(FailoverByPatroni, EveryReportedAddIsOnTheNewLeaderOnceAndTheOldLeaderRej
         << "not every copy is adding";
 
     const std::vector<int> first = failOver(0, 1);
-    bringBack(0);
+    ASSERT_NO_FATAL_FAILURE(bringBack(0));
     const std::vector<int> second = failOver(1, 0);
     if (GetParam().fault == Fault::LinkCut)
         m_cluster->restoreNode(1);

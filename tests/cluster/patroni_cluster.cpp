@@ -385,6 +385,22 @@ void PatroniCluster::switchover(int from, int to)
         throw std::runtime_error("patronictl switchover failed: " + done.output);
 }
 
+void PatroniCluster::reinit(int node)
+{
+    // Refused until the member has registered again after its return.
+    testing_support::CommandResult done;
+    eventually(
+        [&] {
+            done = runCommand({"patronictl", "-c", folder(nodeName(node) + "/patroni.yml"), "reinit", "multiplayer",
+                               nodeName(node), "--force", "--wait"},
+                              180s);
+            return done.succeeded();
+        },
+        60s, 2s);
+    if (!done.succeeded())
+        throw std::runtime_error("patronictl reinit failed: " + done.output);
+}
+
 std::string PatroniCluster::logs() const
 {
     std::string text;

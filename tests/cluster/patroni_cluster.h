@@ -67,6 +67,11 @@ public:
     // `patronictl switchover` from the leader to the other node; raises
     // std::runtime_error with patronictl's output when it refuses.
     void switchover(int from, int to);
+    // `patronictl reinit`: the node is copied afresh from the leader, as an
+    // administrator does with a member whose history went past the leader's
+    // where patroni did not see it (see README). Raises std::runtime_error
+    // with patronictl's output when it fails.
+    void reinit(int node);
 
     // The last lines of every part's log, for a failure message.
     std::string logs() const;

@@ -14,12 +14,15 @@ struct RowTally {
     std::vector<std::string> doubled;     // reported, in the table more than once
     std::vector<std::string> unreported;  // in the table, reported by no copy (once per row)
 
-    // "a, b, c" for a failure message.
+    // "a, b, c" for a failure message: the first twenty, and how many more.
     static std::string list(const std::vector<std::string>& texts)
     {
+        constexpr std::size_t kShown = 20;
         std::string joined;
-        for (const std::string& text : texts)
-            joined += (joined.empty() ? "" : ", ") + text;
+        for (std::size_t i = 0; i < texts.size() && i < kShown; ++i)
+            joined += (joined.empty() ? "" : ", ") + texts[i];
+        if (texts.size() > kShown)
+            joined += " and " + std::to_string(texts.size() - kShown) + " more";
         return joined;
     }
 };
