@@ -2,7 +2,8 @@
 # The test and bench scripts' own failures: no free X display number, an X
 # server that never answers or ends at once, and a C++ file that is not
 # clang-format clean. Each must stop the script with a clear message. And
-# the bench's tables replacing what stands between their markers.
+# the bench's tables replacing what stands between their markers, and its
+# measure of the machine's other work.
 #
 # usage: scripts_test.sh <repository root>
 set -uo pipefail
@@ -109,5 +110,14 @@ MissingEndMarker|expected one line "<!-- bench:first end -->", found none|<!-- b
 DoubledMarker|expected one line "<!-- bench:first begin -->", found lines 1 3|<!-- bench:first begin -->\nx\n<!-- bench:first begin -->\n<!-- bench:first end -->\n
 MarkersOutOfOrder|"<!-- bench:first begin -->" (line 2) comes after "<!-- bench:first end -->" (line 1)|<!-- bench:first end -->\n<!-- bench:first begin -->\n
 CASES
+
+# The bench's measure of other work: the tasks ready to run, less the
+# sampling shell, against the limit.
+printf '7.10 5.20 3.30 3/250 999\n' >"$work/loadavg"
+quiet() { bash -c 'source "$1/scripts/lib/quiet.sh"; "${@:2}"' quiet "$root" "$@"; }
+expect OtherWorkLeavesOutTheSampler 0 "2.0" env QUIET_LOADAVG="$work/loadavg" bash -c \
+  'source "$1/scripts/lib/quiet.sh"; quiet_other_work 1' quiet "$root"
+expect BusyMachineIsNotQuiet 1 "" quiet quiet_enough 2.0 1.0
+expect QuietMachineIsQuiet 0 "" quiet quiet_enough 0.4 1.0
 
 [ "$failures" -eq 0 ]
