@@ -34,14 +34,6 @@ TADOConnection::~TADOConnection()
         reader->connectionDestroyed();
 }
 
-void TADOConnection::setConnected(bool value)
-{
-    if (value)
-        Open();
-    else
-        Close();
-}
-
 void TADOConnection::Open()
 {
     if (Connected())

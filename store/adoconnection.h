@@ -49,7 +49,6 @@ public:
     int CommandTimeout = 30;     // seconds one operation may wait for a lock
 
     bool Connected() const { return m_engine != nullptr; }
-    void setConnected(bool value);
     void Open();
     // Closes the datasets that read through this connection first.
     void Close();

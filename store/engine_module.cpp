@@ -11,13 +11,6 @@ namespace store {
 
 namespace {
 
-constexpr const char* kNotInstalled = "Provider cannot be found. It may not be properly installed.";
-
-[[noreturn]] void notInstalled(const std::string& reason)
-{
-    throw core::EOleException(std::string(kNotInstalled) + "\n" + reason);
-}
-
 // Where a module may lie, in the order they are tried: beside the program
 // (a build tree), then where it is installed, relative to the program so
 // that an installed tree can be moved as a whole.
@@ -39,7 +32,7 @@ public:
         : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
     {
         if (m_handle == nullptr)
-            notInstalled(dlerror());
+            providerNotFound(dlerror());
     }
     ~Library() { dlclose(m_handle); }
     Library(const Library&) = delete;
@@ -49,7 +42,7 @@ public:
     {
         void* symbol = dlsym(m_handle, kEngineFactory);
         if (symbol == nullptr)
-            notInstalled(dlerror());
+            providerNotFound(dlerror());
         return reinterpret_cast<EngineFactory*>(symbol);
     }
 
@@ -58,6 +51,12 @@ private:
 };
 
 }  // namespace
+
+void providerNotFound(const std::string& reason)
+{
+    const std::string message = "Provider cannot be found. It may not be properly installed.";
+    throw core::EOleException(reason.empty() ? message : message + "\n" + reason);
+}
 
 std::unique_ptr<Engine> openModuleEngine(const std::string& module, const ConnectionSettings& settings)
 {
@@ -71,7 +70,7 @@ std::unique_ptr<Engine> openModuleEngine(const std::string& module, const Connec
         Library library(paths[i]);
         return std::unique_ptr<Engine>(library.factory()(kEngineInterface, settings));
     }
-    notInstalled("no place to look for " + module);
+    providerNotFound("no place to look for " + module);
 }
 
 }  // namespace store
