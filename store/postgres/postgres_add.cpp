@@ -168,7 +168,7 @@ Record addExactlyOnce(Session& session, AddTarget& table, PendingInsert& row)
 
     // Round trip 1: nothing is committed, whatever happens to it.
     std::vector<ResultHandle> results = session.send(
-        addFirstRoundTrip(table.insertStatement(row), table.returnedColumns(), session.timeouts()), Transaction::Begin);
+        addFirstRoundTrip(table.insertStatement(row), table.returnedColumns(), session.timeouts()), Transaction::New);
     const PGresult* identity = results[1].get();
     const PGresult* inserted = results[2].get();
     auto identityField = [&](int column) { return textValue(identity, 0, kFirstIdentityColumn + column).value_or(""); };
