@@ -47,7 +47,6 @@ public:
         m_connection->ConnectionString = store::ConnectionString::write(
             {{"Provider", store::kPostgresProvider}, {"Data Source", dataSource}, {"Persist Security Info", "False"}});
         m_connection->Provider = store::kPostgresProvider;
-        m_connection->LoginPrompt = false;
         m_table = m_owner.create<store::TADOTable>("ADOTable1");
         m_table->setConnection(m_connection);
         m_table->TableName = "messages";

@@ -20,11 +20,8 @@ public:
     {
         auto* connection = m_owner.create<store::TADOConnection>("ADOConnection1");
         connection->ConnectionString = connectionString;
-        connection->LoginPrompt = false;
-        connection->Mode = store::TConnectMode::cmShareDenyNone;
         m_table = m_owner.create<store::TADOTable>("ADOTable1");
         m_table->setConnection(connection);
-        m_table->CursorType = store::TCursorType::ctStatic;
         m_table->TableName = "Messages";
         connection->Open();
         m_table->Open();

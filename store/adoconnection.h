@@ -25,17 +25,6 @@ protected:
     ~ConnectionReader() = default;
 };
 
-enum class TConnectMode {
-    cmUnknown,
-    cmRead,
-    cmWrite,
-    cmReadWrite,
-    cmShareDenyRead,
-    cmShareDenyWrite,
-    cmShareExclusive,
-    cmShareDenyNone
-};
-
 class TADOConnection : public core::TComponent {
 public:
     TADOConnection(core::TComponent* owner, std::string name);
@@ -43,8 +32,6 @@ public:
 
     std::string ConnectionString;
     std::string Provider;
-    TConnectMode Mode = TConnectMode::cmUnknown;
-    bool LoginPrompt = true;
     int ConnectionTimeout = 15;  // seconds to reach the database
     int CommandTimeout = 30;     // seconds one operation may wait for a lock
 

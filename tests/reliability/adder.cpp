@@ -124,14 +124,11 @@ int run(const Options& options)
     connection->ConnectionString = store::ConnectionString::write(
         {{"Provider", options.provider}, {"Data Source", options.dataSource}, {"Persist Security Info", "False"}});
     connection->Provider = options.provider;
-    connection->LoginPrompt = false;
-    connection->Mode = store::TConnectMode::cmShareDenyNone;
     connection->ConnectionTimeout = options.connectTimeout;
     connection->CommandTimeout = options.timeout;
     auto* table = owner.create<store::TADOTable>("ADOTable1");
     table->setConnection(connection);
     table->TableName = "Messages";
-    table->CursorType = store::TCursorType::ctStatic;
     try {
         connection->Open();
         table->Open();

@@ -27,7 +27,6 @@ TEST(LongestLockWait, AnAddWaitsForTheLockAndThenWrites)
     core::TComponent owner(nullptr, "Form1");
     auto* connection = owner.create<store::TADOConnection>("ADOConnection1");
     connection->ConnectionString = db->connectionString();
-    connection->LoginPrompt = false;
     connection->CommandTimeout = INT_MAX;
     auto* table = owner.create<store::TADOTable>("ADOTable1");
     table->setConnection(connection);

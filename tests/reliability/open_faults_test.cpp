@@ -186,7 +186,6 @@ struct Store {
         connection = owner.create<store::TADOConnection>("ADOConnection1");
         connection->ConnectionString = store::ConnectionString::write(
             {{"Provider", "Microsoft.Jet.OLEDB.4.0"}, {"Data Source", dataSource}, {"Persist Security Info", "False"}});
-        connection->LoginPrompt = false;
         connection->CommandTimeout = 1;
         table = owner.create<store::TADOTable>("ADOTable1");
         table->setConnection(connection);

@@ -66,7 +66,6 @@ public:
     {
         connection = m_owner.create<store::TADOConnection>("ADOConnection1");
         connection->ConnectionString = connectionString;
-        connection->LoginPrompt = false;
         connection->ConnectionTimeout = kLimit;
         connection->CommandTimeout = kLimit;
         table = m_owner.create<store::TADOTable>("ADOTable1");
