@@ -19,6 +19,7 @@
 #include "store/connection_string.h"
 #include "store/engines.h"
 #include "store/postgres/postgres_add.h"
+#include "tests/support/add_message.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -55,13 +56,7 @@ public:
         m_table->FieldByName("Message")->AsString();
     }
 
-    void add()
-    {
-        m_table->Insert();
-        m_table->FieldByName("Username")->setAsString("Test");
-        m_table->FieldByName("Message")->setAsString("Hello");
-        m_table->Post();
-    }
+    void add() { testing_support::addMessage(*m_table, "Test", "Hello"); }
 
 private:
     core::TComponent m_owner{nullptr, "Form1"};

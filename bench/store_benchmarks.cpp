@@ -4,6 +4,7 @@
 #include "core/component.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
+#include "tests/support/add_message.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,14 +47,7 @@ class OurAdder final : public Adder {
 public:
     explicit OurAdder(const std::string& connectionString) : m_opened(connectionString) {}
 
-    void add() override
-    {
-        store::TADOTable& table = m_opened.table();
-        table.Insert();
-        table.FieldByName("Username")->setAsString("Test");
-        table.FieldByName("Message")->setAsString("Hello");
-        table.Post();
-    }
+    void add() override { testing_support::addMessage(m_opened.table(), "Test", "Hello"); }
 
 private:
     OpenedTable m_opened;

@@ -27,6 +27,7 @@
 #include "store/adotable.h"
 #include "store/connection_string.h"
 #include "store/engines.h"
+#include "tests/support/add_message.h"
 
 #include <unistd.h>
 
@@ -171,8 +172,7 @@ int run(const Options& options)
         ++n;
         ++adds;
         try {
-            table->FieldByName("Username")->setAsString("Test");
-            table->FieldByName("Message")->setAsString(text);
+            testing_support::fillMessage(*table, "Test", text);
         } catch (const core::EDatabaseError& error) {
             // A missing field: the record is incomplete and is not followed.
             say("failed\t" + text + "\t" + std::to_string(clock.ms()) + "\t" + error.what());
