@@ -161,8 +161,11 @@ std::optional<Record> settle(Session& session, const AddPlan& plan, PendingInser
     case Verdict::Written:
         break;
     }
+    // The note goes only once the row is read: should reading it fail, the
+    // next attempt asks again rather than write the record a second time.
+    Record stored = storedEarlier(session, plan, row, attempt.row);
     row.note.reset();
-    return storedEarlier(session, plan, row, attempt.row);
+    return stored;
 }
 
 }  // namespace
