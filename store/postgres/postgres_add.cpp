@@ -91,6 +91,7 @@ Timeline timelineOf(std::string_view digits)
     return error == std::errc() && stop == end ? timeline : 0;
 }
 
+// How the transaction of that id ended on the server that answers now.
 TransactionStatus transactionStatus(Session& session, const std::string& transaction)
 {
     std::optional<std::string> status;
@@ -110,6 +111,7 @@ TransactionStatus transactionStatus(Session& session, const std::string& transac
     return TransactionStatus::Forgotten;  // NULL: too old for the server to know
 }
 
+// What the server that answers now says of itself, beside the noted attempt.
 ServerFacts askAnsweringServer(Session& session, const InDoubtNote& attempt)
 {
     ResultHandle server = session.exec(

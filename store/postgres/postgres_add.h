@@ -1,7 +1,8 @@
 // Adding a record exactly once on a PostgreSQL server, even when the answer
 // to its COMMIT is lost: the connection broke, the server crashed, or another
 // server took over. The whole protocol is told, top to bottom, in
-// postgres_add.cpp; nothing else in the engine knows it.
+// postgres_add.cpp, and how an add in doubt is judged in
+// postgres_in_doubt.cpp; nothing else in the engine knows it.
 #pragma once
 
 #include "store/engine.h"
