@@ -8,16 +8,11 @@
 
 namespace store {
 
-namespace {
-
-constexpr const char* kNotInstalled = "Provider cannot be found. It may not be properly installed.";
-
-[[noreturn]] void notInstalled(const std::string& reason)
+void providerNotFound(const std::string& reason)
 {
-    throw core::EOleException(std::string(kNotInstalled) + "\n" + reason);
+    const std::string message = "Provider cannot be found. It may not be properly installed.";
+    throw core::EOleException(reason.empty() ? message : message + "\n" + reason);
 }
-
-}  // namespace
 
 std::unique_ptr<Engine> openModuleEngine(const std::string& module, const ConnectionSettings& settings)
 {
@@ -33,11 +28,11 @@ std::unique_ptr<Engine> openModuleEngine(const std::string& module, const Connec
             ModuleLibrary library(paths[i]);
             factory = reinterpret_cast<EngineFactory*>(library.symbol(kEngineFactory));
         } catch (const ModuleError& error) {
-            notInstalled(error.what());
+            providerNotFound(error.what());
         }
         return std::unique_ptr<Engine>(factory(kEngineInterface, settings));
     }
-    notInstalled("no place to look for " + module);
+    providerNotFound("no place to look for " + module);
 }
 
 }  // namespace store

@@ -28,4 +28,8 @@ inline constexpr const char* kEngineFactory = "multiplayer_open_engine";
 // not installed, with the loader's own reason.
 std::unique_ptr<Engine> openModuleEngine(const std::string& module, const ConnectionSettings& settings);
 
+// Raises the error of a provider that cannot be opened: one the program does
+// not know, or one whose module cannot be loaded (with the loader's reason).
+[[noreturn]] void providerNotFound(const std::string& reason = {});
+
 }  // namespace store

@@ -104,9 +104,9 @@ ConnectionHandle Session::connect()
         state = PQconnectPoll(conn.get());
     }
     if (PQstatus(conn.get()) != CONNECTION_OK)
-        raiseConnectFailure(conn.get());
+        throwConnectFailure(conn.get());
     if (PQsetnonblocking(conn.get(), 1) != 0)
-        raiseConnectFailure(conn.get());
+        throwConnectFailure(conn.get());
     PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
     return conn;
 }
@@ -128,7 +128,7 @@ PGconn* Session::live()
 std::vector<ResultHandle> Session::run(std::vector<Statement> statements)
 {
     statements.insert(statements.begin(), Statement{kReadSettings, {m_timeouts.lock, m_timeouts.statement}});
-    std::vector<ResultHandle> results = send(statements, Transaction::Own);
+    std::vector<ResultHandle> results = send(statements, Transaction::New);
     results.erase(results.begin());
     return results;
 }
@@ -162,8 +162,7 @@ std::vector<ResultHandle> Session::send(const std::vector<Statement>& statements
                 } catch (const core::EOleException&) {
                 }
             }
-            check(m_conn.get(), error.get());
-            raise(m_conn.get(), nullptr);
+            throwServerError(m_conn.get(), error.get());
         }
     }
     return results;
@@ -175,12 +174,12 @@ std::vector<ResultHandle> Session::roundTrip(const std::vector<Statement>& state
 {
     PGconn* conn = m_conn.get();
     if (conn == nullptr)
-        raise(nullptr, nullptr);
+        throwServerError(nullptr, nullptr);
     ServerWait wait(
         m_commandTimeout > 0 ? std::chrono::seconds(m_commandTimeout) + kAnswerGrace : std::chrono::milliseconds(0),
         m_waits);
     if (PQenterPipelineMode(conn) != 1)
-        raise(conn, nullptr);
+        throwServerError(conn, nullptr);
     // A statement that could not be sent has no result, which reports why.
     for (const Statement& statement : statements) {
         std::vector<const char*> values = parameterValues(statement.parameters);

@@ -38,7 +38,6 @@ protected:
         core::TComponent owner(nullptr, "Form1");
         auto* connection = owner.create<store::TADOConnection>("ADOConnection1");
         connection->ConnectionString = db->connectionString();
-        connection->LoginPrompt = false;
         connection->CommandTimeout = 10 * reliability::kSlowdown;
         auto* table = owner.create<store::TADOTable>("ADOTable1");
         table->setConnection(connection);

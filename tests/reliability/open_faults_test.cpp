@@ -8,6 +8,7 @@
 #include "store/connection_string.h"
 #include "tests/reliability/adder_report.h"
 #include "tests/reliability/timing.h"
+#include "tests/support/add_message.h"
 #include "tests/support/child_process.h"
 #include "tests/support/damaged_files.h"
 #include "tests/support/file_state.h"
@@ -186,7 +187,6 @@ struct Store {
         connection = owner.create<store::TADOConnection>("ADOConnection1");
         connection->ConnectionString = store::ConnectionString::write(
             {{"Provider", "Microsoft.Jet.OLEDB.4.0"}, {"Data Source", dataSource}, {"Persist Security Info", "False"}});
-        connection->LoginPrompt = false;
         connection->CommandTimeout = 1;
         table = owner.create<store::TADOTable>("ADOTable1");
         table->setConnection(connection);
@@ -203,10 +203,7 @@ struct Store {
             stage = Stage::Read;
             table->FieldByName("Message")->AsString();
             stage = Stage::Add;
-            table->Insert();
-            table->FieldByName("Username")->setAsString("Test");
-            table->FieldByName("Message")->setAsString("Hello");
-            table->Post();
+            testing_support::addMessage(*table, "Test", "Hello");
         } catch (const core::Exception& error) {
             return {stage, error.what()};
         }

@@ -10,6 +10,7 @@
 #include "tests/cluster/pooler.h"
 #include "tests/reliability/network_hosts.h"
 #include "tests/reliability/timing.h"
+#include "tests/support/add_message.h"
 #include "tests/support/eventually.h"
 #include "tests/support/postgres_client.h"
 #include "tests/support/postgres_server.h"
@@ -66,7 +67,6 @@ public:
     {
         connection = m_owner.create<store::TADOConnection>("ADOConnection1");
         connection->ConnectionString = connectionString;
-        connection->LoginPrompt = false;
         connection->ConnectionTimeout = kLimit;
         connection->CommandTimeout = kLimit;
         table = m_owner.create<store::TADOTable>("ADOTable1");
@@ -81,13 +81,7 @@ public:
     }
 
     // Button1's add.
-    void add(const std::string& message)
-    {
-        table->Insert();
-        table->FieldByName("Username")->setAsString("Test");
-        table->FieldByName("Message")->setAsString(message);
-        table->Post();
-    }
+    void add(const std::string& message) { testing_support::addMessage(*table, "Test", message); }
 
     static Click timed(const std::function<void()>& click)
     {

@@ -10,6 +10,7 @@
 #include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
 #include "tests/support/loopback_socket.h"
+#include "tests/support/postgres_client.h"
 #include "tests/support/postgres_relay.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/postgres_test_database.h"
@@ -348,6 +349,36 @@ TEST_P(PostgresStore, ASkippedAddWhoseCommitWasAnsweredIntoTheVoidIsNotTriedAgai
     EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(insertsAttempted(), "1");
     EXPECT_TRUE(messages().empty());
+}
+
+// Settling finds the attempt committed, but its row cannot be read back just
+// then (another client holds the table locked): the record stays pending as
+// in doubt, and the next attempt, asking again, takes it as written rather
+// than writing it a second time.
+TEST_P(PostgresStore, AnAddFoundCommittedWhoseRowCannotBeReadYetIsStillNotWrittenTwice)
+{
+    db->createMessages();
+    PostgresRelay relay(server().programHost(), server().programPort());
+    openAt(server().dataSourceAt("127.0.0.1", relay.port()));
+    connection->Close();
+    connection->CommandTimeout = 1;  // the locked read gives up soon
+    table->Open();
+
+    relay.arm(PostgresRelay::Fault::LoseCommitAnswer);
+    EXPECT_EQ(serverErrorOf([&] { add(); }).code(), "08006");
+    EXPECT_EQ(relay.faultsMet(), 1);
+    {
+        testing_support::PostgresClient locker(server().dataSourceAt(server().serverHost(), server().serverPort()));
+        locker.exec("BEGIN");
+        locker.exec("LOCK TABLE \"Messages\" IN ACCESS EXCLUSIVE MODE");
+        EXPECT_EQ(serverErrorOf([&] { table->Refresh(); }).code(), "55P03");
+        EXPECT_EQ(table->State(), TDataSetState::dsInsert);
+        locker.exec("ROLLBACK");
+    }
+    table->Refresh();
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(message(), "Hello");
+    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}}));
 }
 
 TEST_P(PostgresStore, AnAddWhoseCommitNeverArrivedIsWrittenOnceItsTransactionHasEnded)

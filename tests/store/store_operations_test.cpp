@@ -184,8 +184,7 @@ TEST_P(Operations, PendingRecordIsNotWrittenWhenTheTableCloses)
     db->createMessages();
     open();
     table->Insert();
-    table->FieldByName("Username")->setAsString("Test");
-    table->FieldByName("Message")->setAsString("Hello");
+    testing_support::fillMessage(*table, "Test", "Hello");
     owner.reset();  // destroys the table, then the connection
     EXPECT_TRUE(messages().empty());
 }
