@@ -25,7 +25,7 @@ apt_deb_src_of() {
     *.sources)
       # One stanza per paragraph: those that name the deb type come out
       # with deb-src alone; the rest (a disabled one, a deb-src one) do not.
-      awk 'BEGIN { RS = ""; ORS = "\n\n" }
+      awk 'BEGIN { RS = "" }
         {
           n = split($0, lines, "\n")
           keep = 0; out = ""
@@ -39,7 +39,7 @@ apt_deb_src_of() {
             }
             out = out (out == "" ? "" : "\n") line
           }
-          if (keep == 1) print out
+          if (keep == 1) printf "%s%s\n", (copied++ ? "\n" : ""), out
         }' "$1"
       ;;
     *)
@@ -57,6 +57,7 @@ apt_write_deb_src() {
     from="$apt_etc/sources.list"
     apt_deb_src_file="$apt_etc/sources.list.d/multiplayer-deb-src.list"
   fi
+  [ -f "$from" ] || { echo "no $from to copy as deb-src" >&2; return 1; }
   entries=$(apt_deb_src_of "$from") || return 1
   if [ -z "$entries" ]; then
     echo "no deb entry in $from to copy as deb-src" >&2
