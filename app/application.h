@@ -1,17 +1,17 @@
 // TApplication: the application object. It is created first, names the
-// program after its executable, carries the icon, runs the one event loop,
-// and reports every error that reaches it.
+// program after its executable, runs the one event loop, and reports every
+// error that reaches it. What the platform does for it is behind
+// app/native_application.h.
 #pragma once
 
-#include "app/busy_cursor.h"
+#include "app/native_application.h"
 #include "core/exception_handler.h"
 #include "ui/controls.h"
 
-#include <QString>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
-
-class QApplication;
 
 namespace app {
 
@@ -22,19 +22,20 @@ public:
 
     // The executable's file name without folder and extension, every letter
     // after the first in lower case.
-    const QString& Title() const { return m_title; }
+    const std::string& Title() const { return m_title; }
 
     // Readies the database engines for the main thread.
     void Initialize();
 
-    // The main window gets its own taskbar entry.
+    // The main window gets its own taskbar button, instead of the
+    // application's hidden window (where the platform has one).
     bool MainFormOnTaskBar = false;
 
     // Creates a window, owned by the application; the first becomes the main window.
     template <class T>
     T* CreateForm()
     {
-        auto form = std::make_unique<T>(*this);
+        auto form = std::make_unique<T>(*this, &m_native->busyCursor());
         T* raw = form.get();
         m_forms.push_back(std::move(form));
         if (m_mainForm == nullptr)
@@ -51,26 +52,22 @@ public:
     // Reports an error raised while an event was handled; EAbort is silent.
     void HandleException(std::exception_ptr error) override;
 
-    // The busy cursor, shown while a click waits long.
-    core::WaitIndicator* waitIndicator() override { return &m_busy; }
-
     // Reports an error that ended start-up in the "Application Error" box;
     // returns the process's exit code.
     int ShowStartupError(std::exception_ptr error);
 
-private:
-    enum class ShowRequest { Normal, Maximized, Minimized };
+    // The platform's side, for what the platform's own code adds to it.
+    NativeApplication& native() const { return *m_native; }
 
-    std::unique_ptr<QApplication> m_qt;
-    BusyCursor m_busy;  // gone before the application it draws on
-    QString m_title;
-    QString m_module;
-    ShowRequest m_show = ShowRequest::Normal;
+private:
+    std::unique_ptr<NativeApplication> m_native;
+    std::string m_title;
+    std::string m_module;
     std::vector<std::unique_ptr<ui::TForm>> m_forms;
     ui::TForm* m_mainForm = nullptr;
 };
 
 // The title rule, on its own for tests.
-QString titleFromExecutable(const QString& filePath);
+std::string titleFromExecutable(std::string_view path);
 
 }  // namespace app

@@ -3,6 +3,9 @@
 #include "core/exceptions.h"
 
 #include <cxxabi.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
@@ -23,57 +26,60 @@ std::exception_ptr innermost(std::exception_ptr error)
     return error;
 }
 
-QString demangled(const std::type_info& type)
+std::string demangled(const std::type_info& type)
 {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    return QString::fromUtf8(status == 0 && name ? name.get() : type.name());
+    return status == 0 && name ? name.get() : type.name();
 }
 
 }  // namespace
 
-QString innermostMessage(std::exception_ptr error)
+std::string innermostMessage(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(innermost(error));
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return e.what();
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return "Unknown error";
     }
 }
 
-QString errorClassName(std::exception_ptr error)
+std::string errorClassName(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const core::Exception& e) {
-        return QString::fromUtf8(e.className());
+        return e.className();
     } catch (const std::exception& e) {
         return demangled(typeid(e));
     } catch (...) {
-        return QStringLiteral("Exception");
+        return "Exception";
     }
 }
 
-QString eventLoopText(const QString& message)
+std::string eventLoopText(const std::string& message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + u'.';
+    // Every byte of a character beyond ASCII is above the full stop, as the
+    // character's own code is.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + '.';
     return message;
 }
 
-QString startupErrorText(const QString& className, const QString& module, const void* address, const QString& message)
+std::string startupErrorText(const std::string& className, const std::string& module, const void* address,
+                             const std::string& message)
 {
-    QString text = QStringLiteral("Exception %1 in module %2 at %3.\n")
-                       .arg(className, module,
-                            QStringLiteral("%1")
-                                .arg(reinterpret_cast<quintptr>(address), 2 * sizeof(void*), 16, QChar(u'0'))
-                                .toUpper());
+    std::uintptr_t value = reinterpret_cast<std::uintptr_t>(address);
+    std::string where(2 * sizeof(void*), '0');
+    for (auto digit = where.rbegin(); digit != where.rend(); ++digit, value >>= 4)
+        *digit = "0123456789ABCDEF"[value & 0xF];
+    std::string text = "Exception " + className + " in module " + module + " at " + where + ".\n";
     text += message;
-    if (!message.isEmpty() && !message.endsWith(u'.'))
-        text += u'.';
-    text += u'\n';
+    if (!message.empty() && message.back() != '.')
+        text += '.';
+    text += '\n';
     return text;
 }
 

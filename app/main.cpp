@@ -1,18 +1,10 @@
-// The start-up sequence, in order. Exit code 0 after the main window is
-// closed; 1 when start-up fails.
+// The program's entry: the application object first, then the start-up
+// sequence (app/startup.cpp).
 #include "app/application.h"
-#include "ui/form1.h"
+#include "app/startup.h"
 
 int main(int argc, char* argv[])
 {
     app::TApplication Application(argc, argv);
-    try {
-        Application.Initialize();
-        Application.MainFormOnTaskBar = true;
-        Application.CreateForm<ui::TForm1>();
-        Application.Run();
-    } catch (...) {
-        return Application.ShowStartupError(std::current_exception());
-    }
-    return 0;
+    return app::runProgram(Application);
 }

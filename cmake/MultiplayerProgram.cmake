@@ -19,13 +19,13 @@ function(multiplayer_add_program target)
     DATA_SOURCE "${ARG_DATA_SOURCE}"
     CONNECTION_TIMEOUT "${ARG_CONNECTION_TIMEOUT}"
     COMMAND_TIMEOUT "${ARG_COMMAND_TIMEOUT}")
+  multiplayer_design_source("${dir}/form1.design" "${dir}/built_in_design.cpp")
 
-  add_executable(${target} $<TARGET_OBJECTS:${ARG_ENTRY}>)
+  add_executable(${target} $<TARGET_OBJECTS:${ARG_ENTRY}> "${dir}/built_in_design.cpp")
   target_link_libraries(${target} PRIVATE multiplayer_app)
   if(TARGET multiplayer_sanitizer_options)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:multiplayer_sanitizer_options>)
   endif()
-  qt_add_resources(${target} "${target}_design" PREFIX "/" BASE "${dir}" FILES "${dir}/form1.design")
   set_target_properties(${target} PROPERTIES OUTPUT_NAME multiplayer)
   if(ARG_OUTPUT_DIRECTORY)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")
@@ -62,4 +62,22 @@ function(multiplayer_write_design file)
   set(STORE_CONNECTION_TIMEOUT "${ARG_CONNECTION_TIMEOUT}")
   set(STORE_COMMAND_TIMEOUT "${ARG_COMMAND_TIMEOUT}")
   configure_file("${PROJECT_SOURCE_DIR}/ui/form1.design.in" "${file}" @ONLY)
+endfunction()
+
+# multiplayer_design_source(<design-file> <cpp-file>)
+#
+# Writes the C++ source that builds a design text into a program
+# (ui/built_in_design.h), as a raw string literal; rewritten only when the
+# text changes, so that configuring again rebuilds nothing.
+function(multiplayer_design_source design cpp)
+  file(READ "${design}" text)
+  string(FIND "${text}" ")design\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "The design ${design} holds the text )design\" and cannot be built in.")
+  endif()
+  file(WRITE "${cpp}.new"
+    "// Generated from ${design}.\n"
+    "#include \"ui/built_in_design.h\"\n\n"
+    "std::string_view ui::builtInDesign()\n{\n    return R\"design(${text})design\";\n}\n")
+  configure_file("${cpp}.new" "${cpp}" COPYONLY)
 endfunction()

@@ -3,16 +3,10 @@
 #include "core/exceptions.h"
 #include "store/component_classes.h"
 
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QPushButton>
-#include <QScreen>
-#include <QTableView>
-#include <QTextEdit>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -60,49 +54,39 @@ int positive(const core::DesignValue& value, const char* what)
     return static_cast<int>(number);
 }
 
-void applyFont(QWidget* widget, const TFont& font)
+TForm& owningForm(core::TComponent* owner)
 {
-    widget->setFont(font.toQFont());
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Text, palette.color(colorRole(font.Color)));
-    palette.setColor(QPalette::WindowText, palette.color(colorRole(font.Color)));
-    widget->setPalette(palette);
+    auto* form = dynamic_cast<TForm*>(owner);
+    if (form == nullptr)
+        throw core::Exception("A control needs a window as its owner");
+    return *form;
 }
 
 }  // namespace
 
 // ---- TControl
 
-TControl::TControl(core::TComponent* owner, std::string name, QWidget* widget)
-    : TComponent(owner, std::move(name)), m_widget(widget)
+TControl::TControl(core::TComponent* owner, std::string name, std::unique_ptr<native::Control> native)
+    : TComponent(owner, std::move(name)), m_native(std::move(native))
 {
-    m_widget->setObjectName(QString::fromStdString(Name()));
+    m_native->setFont(form().Font());
 }
 
-QWidget* TControl::parentWindow(core::TComponent* owner)
-{
-    auto* form = dynamic_cast<TForm*>(owner);
-    if (form == nullptr)
-        throw core::Exception("A control needs a window as its owner");
-    return form->window();
-}
+TControl::~TControl() = default;
 
-TControl::~TControl()
+native::Window& TControl::parentWindow(core::TComponent* owner)
 {
-    delete m_widget.data();
+    return owningForm(owner).nativeWindow();
 }
 
 TForm& TControl::form() const
 {
-    auto* form = dynamic_cast<TForm*>(Owner());
-    if (form == nullptr)
-        throw core::Exception("Control " + Name() + " has no parent window");
-    return *form;
+    return owningForm(Owner());
 }
 
-void TControl::applyGeometry()
+void TControl::applyBounds()
 {
-    m_widget->setGeometry(m_left, m_top, m_width, m_height);
+    m_native->setBounds(m_left, m_top, m_width, m_height);
 }
 
 void TControl::setDesignProperty(const std::string& name, const core::DesignValue& value)
@@ -119,7 +103,7 @@ void TControl::setDesignProperty(const std::string& name, const core::DesignValu
         m_tabOrder = static_cast<int>(value.asInteger());
     else
         return TComponent::setDesignProperty(name, value);
-    applyGeometry();
+    applyBounds();
 }
 
 void TControl::ScaleBy(int m, int d)
@@ -128,31 +112,33 @@ void TControl::ScaleBy(int m, int d)
     m_top = mulDiv(m_top, m, d);
     m_width = mulDiv(m_width, m, d);
     m_height = mulDiv(m_height, m, d);
-    applyGeometry();
+    applyBounds();
+}
+
+void TControl::parentFontChanged(const TFont& font)
+{
+    m_native->setFont(font);
 }
 
 // ---- TButton
 
 TButton::TButton(core::TComponent* owner, std::string name)
-    : TControl(owner, std::move(name), std::in_place_type<QPushButton>)
+    : TControl(owner, name, parentWindow(owner).addButton(name, [this] {
+          if (OnClick)
+              form().dispatch(OnClick, this);
+      }))
 {
-    // A focused button is pressed with Enter as well as with Space.
-    button()->setAutoDefault(true);
-    QObject::connect(button(), &QPushButton::clicked, button(), [this] {
-        if (OnClick)
-            form().dispatch(OnClick, this);
-    });
 }
 
-QPushButton* TButton::button() const
+native::Button& TButton::button() const
 {
-    return static_cast<QPushButton*>(widget());
+    return static_cast<native::Button&>(native());
 }
 
 void TButton::setDesignProperty(const std::string& name, const core::DesignValue& value)
 {
     if (name == "Caption")
-        button()->setText(QString::fromStdString(value.asString()));
+        button().setCaption(value.asString());
     else if (name == "OnClick")
         OnClick = Owner()->methodAddress(value.asIdentifier());
     else
@@ -162,35 +148,30 @@ void TButton::setDesignProperty(const std::string& name, const core::DesignValue
 // ---- TRichEdit
 
 TRichEdit::TRichEdit(core::TComponent* owner, std::string name)
-    : TControl(owner, std::move(name), std::in_place_type<QTextEdit>)
+    : TControl(owner, name, parentWindow(owner).addTextBox(name))
 {
-    // Tab moves the focus on, as in any other control; the box takes no tab
-    // characters from the keyboard.
-    edit()->setTabChangesFocus(true);
-    edit()->setAcceptRichText(false);
-    edit()->setLineWrapMode(QTextEdit::WidgetWidth);
 }
 
-QTextEdit* TRichEdit::edit() const
+native::TextBox& TRichEdit::box() const
 {
-    return static_cast<QTextEdit*>(widget());
+    return static_cast<native::TextBox&>(native());
 }
 
 void TRichEdit::setText(std::string_view utf8)
 {
-    edit()->setPlainText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    box().setText(utf8);
 }
 
 std::string TRichEdit::text() const
 {
-    return edit()->toPlainText().toStdString();
+    return box().text();
 }
 
 void TRichEdit::setDesignProperty(const std::string& name, const core::DesignValue& value)
 {
     std::string fontProperty;
     if (subProperty(name, "Font", fontProperty) && m_font.setDesignProperty(fontProperty, value)) {
-        applyFont(widget(), m_font);
+        box().setFont(m_font);
     } else if (name == "ParentFont") {
         m_parentFont = value.asBoolean();
     } else if (name == "Lines.Strings") {
@@ -208,28 +189,32 @@ void TRichEdit::ScaleBy(int m, int d)
     TControl::ScaleBy(m, d);
     if (!m_parentFont) {
         m_font.Height = mulDiv(m_font.Height, m, d);
-        applyFont(widget(), m_font);
+        box().setFont(m_font);
     }
+}
+
+void TRichEdit::parentFontChanged(const TFont& font)
+{
+    if (m_parentFont)
+        TControl::parentFontChanged(font);
 }
 
 // ---- TDBGrid
 
-TDBGrid::TDBGrid(core::TComponent* owner, std::string name)
-    : TControl(owner, std::move(name), std::in_place_type<QTableView>)
+TDBGrid::TDBGrid(core::TComponent* owner, std::string name) : TControl(owner, name, parentWindow(owner).addGrid(name))
 {
-    // Bound to no data: the grid has no model and shows nothing.
 }
 
-QTableView* TDBGrid::grid() const
+native::Grid& TDBGrid::grid() const
 {
-    return static_cast<QTableView*>(widget());
+    return static_cast<native::Grid&>(native());
 }
 
 void TDBGrid::setDesignProperty(const std::string& name, const core::DesignValue& value)
 {
     std::string fontProperty;
     if (subProperty(name, "TitleFont", fontProperty) && m_titleFont.setDesignProperty(fontProperty, value))
-        grid()->horizontalHeader()->setFont(m_titleFont.toQFont());
+        grid().setTitleFont(m_titleFont);
     else
         TControl::setDesignProperty(name, value);
 }
@@ -238,22 +223,21 @@ void TDBGrid::ScaleBy(int m, int d)
 {
     TControl::ScaleBy(m, d);
     m_titleFont.Height = mulDiv(m_titleFont.Height, m, d);
-    grid()->horizontalHeader()->setFont(m_titleFont.toQFont());
+    grid().setTitleFont(m_titleFont);
 }
 
 // ---- TForm
 
-TForm::TForm(core::ExceptionHandler& errors, std::string name)
-    : TComponent(nullptr, std::move(name)), m_errors(errors), m_window(std::make_unique<QWidget>())
+TForm::TForm(core::ExceptionHandler& errors, core::WaitIndicator* waits, std::string name)
+    : TComponent(nullptr, std::move(name)), m_errors(errors), m_waits(waits), m_window(native::makeWindow(Name()))
 {
-    m_window->setObjectName(QString::fromStdString(Name()));
-    m_window->setAutoFillBackground(true);
+    m_window->setFont(m_font);
 }
 
 TForm::~TForm()
 {
     // Controls first, then the other components (the table before the
-    // connection), each the last-created first.
+    // connection), each the last-created first; the window last.
     destroyComponents([](const core::TComponent& c) { return dynamic_cast<const TControl*>(&c) != nullptr; });
     destroyComponents([](const core::TComponent&) { return true; });
 }
@@ -263,24 +247,30 @@ void TForm::missingComponent(const std::string& name) const
     throw core::Exception("Error reading design: " + Name() + " has no component " + name);
 }
 
+void TForm::applyFont()
+{
+    m_window->setFont(m_font);
+    for (const auto& c : components()) {
+        if (auto* control = dynamic_cast<TControl*>(c.get()))
+            control->parentFontChanged(m_font);
+    }
+}
+
 void TForm::setDesignProperty(const std::string& name, const core::DesignValue& value)
 {
     std::string fontProperty;
     if (subProperty(name, "Font", fontProperty) && m_font.setDesignProperty(fontProperty, value)) {
-        applyFont(m_window.get(), m_font);
+        applyFont();
     } else if (name == "Caption") {
-        m_window->setWindowTitle(QString::fromStdString(value.asString()));
+        m_window->setCaption(value.asString());
     } else if (name == "ClientWidth") {
         m_clientWidth = static_cast<int>(value.asInteger());
-        m_window->resize(m_clientWidth, m_clientHeight);
+        m_window->setClientSize(m_clientWidth, m_clientHeight);
     } else if (name == "ClientHeight") {
         m_clientHeight = static_cast<int>(value.asInteger());
-        m_window->resize(m_clientWidth, m_clientHeight);
+        m_window->setClientSize(m_clientWidth, m_clientHeight);
     } else if (name == "Color") {
-        m_colorName = value.asIdentifier();
-        QPalette palette = m_window->palette();
-        palette.setColor(QPalette::Window, palette.color(colorRole(m_colorName)));
-        m_window->setPalette(palette);
+        m_window->setColor(systemColor(value));
     } else if (name == "PixelsPerInch") {
         m_pixelsPerInch = positive(value, "a pixel density");
     } else if (name == "TextHeight") {
@@ -295,6 +285,8 @@ void TForm::setDesignProperty(const std::string& name, const core::DesignValue& 
 void TForm::dispatch(const core::TNotifyEvent& handler, core::TComponent* sender)
 {
     m_errors.guard([&] { handler(sender); });
+    if (m_waits != nullptr)
+        m_waits->waitOver();
 }
 
 void TForm::loadFromDesign(std::string_view designText, const std::string& className,
@@ -305,8 +297,7 @@ void TForm::loadFromDesign(std::string_view designText, const std::string& class
         throw core::Exception("Error reading design: it describes " + design.className + ", not " + className);
     core::loadDesign(*this, design, componentClasses());
     applyTabOrder();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    applyDensity(screen != nullptr ? static_cast<int>(screen->logicalDotsPerInch() + 0.5) : m_pixelsPerInch);
+    applyDensity(m_window->screenDpi());
     bindFields();
     if (m_onCreate)
         dispatch(m_onCreate, this);
@@ -321,13 +312,10 @@ void TForm::applyTabOrder()
     }
     std::stable_sort(controls.begin(), controls.end(),
                      [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
-    for (std::size_t i = 1; i < controls.size(); ++i)
-        QWidget::setTabOrder(controls[i - 1]->widget(), controls[i]->widget());
-    // The chain is a ring; left alone, Qt would give the window's first
-    // focus to whichever control was created first, not to the first in
-    // tab order.
-    if (!controls.empty())
-        controls.front()->widget()->setFocus();
+    std::vector<native::Control*> order;
+    for (TControl* control : controls)
+        order.push_back(&control->native());
+    m_window->setTabOrder(order);
 }
 
 void TForm::applyDensity(int screenDpi)
@@ -336,16 +324,15 @@ void TForm::applyDensity(int screenDpi)
         return;
     // The font follows the density; the layout follows the font's new text
     // height, measured against the design's font at the design density.
-    const QFont designed = m_font.toQFont();
+    const int designedHeight = m_window->textHeight(m_font);
     m_font.Height = mulDiv(m_font.Height, screenDpi, m_pixelsPerInch);
-    applyFont(m_window.get(), m_font);
-    const int newTextHeight =
-        mulDiv(m_textHeight, QFontMetrics(m_font.toQFont()).height(), QFontMetrics(designed).height());
+    applyFont();
+    const int newTextHeight = mulDiv(m_textHeight, m_window->textHeight(m_font), designedHeight);
     if (newTextHeight == m_textHeight)
         return;
     m_clientWidth = mulDiv(m_clientWidth, newTextHeight, m_textHeight);
     m_clientHeight = mulDiv(m_clientHeight, newTextHeight, m_textHeight);
-    m_window->resize(m_clientWidth, m_clientHeight);
+    m_window->setClientSize(m_clientWidth, m_clientHeight);
     for (const auto& c : components()) {
         if (auto* control = dynamic_cast<TControl*>(c.get()))
             control->ScaleBy(newTextHeight, m_textHeight);

@@ -1,24 +1,20 @@
-// The window and its controls over Qt widgets: TForm, TButton, TRichEdit,
-// TDBGrid. Each is a component whose settings come from the stored design.
-// A control owns its widget, a child of the window's widget: destroying the
-// control destroys the widget, and a widget the window took down first is
-// noticed and left alone.
+// The window and its controls as the stored design describes them: TForm,
+// TButton, TRichEdit, TDBGrid. Each is a component whose settings come from
+// the design; each control drives one native control of the platform's
+// window kit (ui/native.h). Destroying a control destroys its native
+// control; the window goes last.
 #pragma once
 
 #include "core/component.h"
 #include "core/exception_handler.h"
+#include "core/wait_indicator.h"
 #include "ui/font.h"
+#include "ui/native.h"
 
-#include <QPointer>
-#include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-
-class QPushButton;
-class QTableView;
-class QTextEdit;
 
 namespace ui {
 
@@ -31,33 +27,29 @@ class TControl : public core::TComponent {
 public:
     ~TControl() override;
 
-    QWidget* widget() const { return m_widget; }
+    native::Control& native() const { return *m_native; }
     int TabOrder() const { return m_tabOrder; }
 
     void setDesignProperty(const std::string& name, const core::DesignValue& value) override;
 
     // Scales position and size by m/d, and the control's own fonts with them.
     virtual void ScaleBy(int m, int d);
+    // The window's font changed; a control without a font of its own takes it.
+    virtual void parentFontChanged(const TFont& font);
 
 protected:
-    // Creates the control's widget, of type W, on the owning window.
-    template <class W>
-    TControl(core::TComponent* owner, std::string name, std::in_place_type_t<W>)
-        : TControl(owner, std::move(name), new W(parentWindow(owner)))
-    {
-    }
+    TControl(core::TComponent* owner, std::string name, std::unique_ptr<native::Control> native);
 
+    // The native window of the window that owns a control being made.
+    static native::Window& parentWindow(core::TComponent* owner);
     TForm& form() const;
-    void applyGeometry();
-
-    int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
-    int m_tabOrder = -1;
 
 private:
-    TControl(core::TComponent* owner, std::string name, QWidget* widget);
-    static QWidget* parentWindow(core::TComponent* owner);
+    void applyBounds();
 
-    QPointer<QWidget> m_widget;
+    std::unique_ptr<native::Control> m_native;
+    int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    int m_tabOrder = -1;
 };
 
 class TButton : public TControl {
@@ -69,7 +61,7 @@ public:
     void setDesignProperty(const std::string& name, const core::DesignValue& value) override;
 
 private:
-    QPushButton* button() const;
+    native::Button& button() const;
 };
 
 class TRichEdit : public TControl {
@@ -83,9 +75,10 @@ public:
 
     void setDesignProperty(const std::string& name, const core::DesignValue& value) override;
     void ScaleBy(int m, int d) override;
+    void parentFontChanged(const TFont& font) override;
 
 private:
-    QTextEdit* edit() const;
+    native::TextBox& box() const;
     TFont m_font;
     bool m_parentFont = true;
 };
@@ -98,7 +91,7 @@ public:
     void ScaleBy(int m, int d) override;
 
 private:
-    QTableView* grid() const;
+    native::Grid& grid() const;
     TFont m_titleFont;
 };
 
@@ -106,11 +99,12 @@ private:
 // first, then its other components, each group the last-created first.
 class TForm : public core::TComponent {
 public:
-    TForm(core::ExceptionHandler& errors, std::string name);
+    // `errors` reports what a handler raises; `waits`, when given, shows a
+    // long wait inside a handler until the handler ends.
+    TForm(core::ExceptionHandler& errors, core::WaitIndicator* waits, std::string name);
     ~TForm() override;
 
-    QWidget* window() const { return m_window.get(); }
-    core::ExceptionHandler& errors() const { return m_errors; }
+    native::Window& nativeWindow() const { return *m_window; }
 
     int ClientWidth() const { return m_clientWidth; }
     int ClientHeight() const { return m_clientHeight; }
@@ -118,11 +112,11 @@ public:
 
     void setDesignProperty(const std::string& name, const core::DesignValue& value) override;
 
-    // Runs an event handler; an error it raises goes to the application.
+    // Runs an event handler; an error it raises goes to the application,
+    // and a wait it showed is over when it ends.
     void dispatch(const core::TNotifyEvent& handler, core::TComponent* sender);
 
-    // The application's: its busy cursor.
-    core::WaitIndicator* waitIndicator() const override { return m_errors.waitIndicator(); }
+    core::WaitIndicator* waitIndicator() const override { return m_waits; }
 
 protected:
     // Reads the design: creates the components in design order, sets their
@@ -146,11 +140,12 @@ private:
     [[noreturn]] void missingComponent(const std::string& name) const;
     void applyDensity(int screenDpi);
     void applyTabOrder();
+    void applyFont();
 
     core::ExceptionHandler& m_errors;
-    std::unique_ptr<QWidget> m_window;
+    core::WaitIndicator* m_waits;
+    std::unique_ptr<native::Window> m_window;
     TFont m_font;
-    std::string m_colorName = "clBtnFace";
     int m_clientWidth = 0, m_clientHeight = 0;
     int m_pixelsPerInch = 96, m_textHeight = 13;
     core::TNotifyEvent m_onCreate;

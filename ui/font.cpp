@@ -3,11 +3,20 @@
 #include "core/exceptions.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace ui {
 
 namespace {
+
+constexpr std::array<std::pair<const char*, SystemColor>, 4> kColors{{
+    {"clBtnFace", SystemColor::BtnFace},
+    {"clWindowText", SystemColor::WindowText},
+    {"clWindow", SystemColor::Window},
+    {"clBtnText", SystemColor::BtnText},
+}};
 
 // Negative heights are character heights and positive ones cell heights; a
 // height of 0 is neither, and the layout would divide by it.
@@ -21,6 +30,11 @@ int nonZeroHeight(const core::DesignValue& value)
 
 }  // namespace
 
+SystemColor systemColor(const core::DesignValue& value)
+{
+    return core::enumValue(value, kColors);
+}
+
 bool TFont::setDesignProperty(const std::string& property, const core::DesignValue& value)
 {
     if (property == "Name")
@@ -28,7 +42,7 @@ bool TFont::setDesignProperty(const std::string& property, const core::DesignVal
     else if (property == "Height")
         Height = nonZeroHeight(value);
     else if (property == "Color")
-        Color = value.asIdentifier();
+        Color = systemColor(value);
     else if (property == "Charset")
         Charset = value.asIdentifier();
     else if (property == "Style")
@@ -38,31 +52,14 @@ bool TFont::setDesignProperty(const std::string& property, const core::DesignVal
     return true;
 }
 
-QFont TFont::toQFont() const
+int TFont::pixelSize() const
 {
-    QFont font(QString::fromStdString(Name));
-    // A negative height is the character height; a positive one includes the
-    // internal leading, which the toolkit's pixel size leaves out.
-    font.setPixelSize(std::max(1, std::abs(Height)));
-    auto has = [&](const char* style) { return std::find(Style.begin(), Style.end(), style) != Style.end(); };
-    font.setBold(has("fsBold"));
-    font.setItalic(has("fsItalic"));
-    font.setUnderline(has("fsUnderline"));
-    font.setStrikeOut(has("fsStrikeOut"));
-    return font;
+    return std::max(1, std::abs(Height));
 }
 
-QPalette::ColorRole colorRole(const std::string& colorName)
+bool TFont::hasStyle(const char* style) const
 {
-    if (colorName == "clBtnFace")
-        return QPalette::Button;
-    if (colorName == "clWindowText")
-        return QPalette::WindowText;
-    if (colorName == "clWindow")
-        return QPalette::Base;
-    if (colorName == "clBtnText")
-        return QPalette::ButtonText;
-    throw core::Exception("Invalid property value " + colorName);
+    return std::find(Style.begin(), Style.end(), style) != Style.end();
 }
 
 }  // namespace ui

@@ -1,19 +1,24 @@
-// A font as the design stores it, and the toolkit font made from it.
+// A font and a system colour as the design stores them. Each platform makes
+// its own font and colour from these (ui/qt, ui/win32).
 #pragma once
 
 #include "core/design.h"
 
-#include <QFont>
-#include <QPalette>
 #include <string>
 #include <vector>
 
 namespace ui {
 
+// The system colours a design may name.
+enum class SystemColor { BtnFace, WindowText, Window, BtnText };
+
+// The colour a design names (clBtnFace, ...); any other name is an error.
+SystemColor systemColor(const core::DesignValue& value);
+
 struct TFont {
     std::string Name = "Tahoma";
     int Height = -11;  // negative: the character height in pixels
-    std::string Color = "clWindowText";
+    SystemColor Color = SystemColor::WindowText;
     std::string Charset = "DEFAULT_CHARSET";
     std::vector<std::string> Style;
 
@@ -21,10 +26,11 @@ struct TFont {
     // is none of them.
     bool setDesignProperty(const std::string& property, const core::DesignValue& value);
 
-    QFont toQFont() const;
+    // The pixel size the font is drawn at: a negative height is the
+    // character height; a positive one includes the internal leading, which
+    // the window kits' pixel sizes leave out.
+    int pixelSize() const;
+    bool hasStyle(const char* style) const;
 };
-
-// The toolkit's palette role for a system colour name of the design.
-QPalette::ColorRole colorRole(const std::string& colorName);
 
 }  // namespace ui

@@ -1,16 +1,12 @@
 #include "ui/form1.h"
 
-#include "core/exceptions.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
 
-#include <QFile>
-
 namespace ui {
 
-TForm1::TForm1(core::ExceptionHandler& errors) : TForm1(errors, builtInDesign()) {}
-
-TForm1::TForm1(core::ExceptionHandler& errors, std::string_view designText) : TForm(errors, "Form1")
+TForm1::TForm1(core::ExceptionHandler& errors, std::string_view designText, core::WaitIndicator* waits)
+    : TForm(errors, waits, "Form1")
 {
     loadFromDesign(designText, "TForm1", [this] {
         ADOConnection1 = component<store::TADOConnection>("ADOConnection1");
@@ -20,14 +16,6 @@ TForm1::TForm1(core::ExceptionHandler& errors, std::string_view designText) : TF
         Button1 = component<TButton>("Button1");
         Refresh = component<TButton>("Refresh");
     });
-}
-
-std::string TForm1::builtInDesign()
-{
-    QFile file(QStringLiteral(":/form1.design"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw core::Exception("Resource form1.design not found");
-    return file.readAll().toStdString();
 }
 
 core::TNotifyEvent TForm1::methodAddress(const std::string& name)

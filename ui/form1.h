@@ -16,10 +16,10 @@ namespace ui {
 
 class TForm1 : public TForm {
 public:
-    // Reads the design built into the program.
-    explicit TForm1(core::ExceptionHandler& errors);
+    // Reads the design built into the program (ui/built_in_design.h).
+    explicit TForm1(core::ExceptionHandler& errors, core::WaitIndicator* waits = nullptr);
     // Reads the given design text instead.
-    TForm1(core::ExceptionHandler& errors, std::string_view designText);
+    TForm1(core::ExceptionHandler& errors, std::string_view designText, core::WaitIndicator* waits = nullptr);
 
     store::TADOConnection* ADOConnection1 = nullptr;
     store::TADOTable* ADOTable1 = nullptr;
@@ -33,9 +33,6 @@ public:
     void RefreshClick(core::TComponent* Sender);
 
     core::TNotifyEvent methodAddress(const std::string& name) override;
-
-    // The design text built into the program.
-    static std::string builtInDesign();
 };
 
 }  // namespace ui

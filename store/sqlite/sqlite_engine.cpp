@@ -2,8 +2,8 @@
 
 #include "core/exceptions.h"
 #include "core/names.h"
+#include "store/sqlite/database_path.h"
 #include "store/sqlite/sqlite_handle.h"
-#include "store/sqlite/unc_path.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,6 +8,7 @@
 #include "tests/support/test_database.h"
 #include "tests/support/test_design.h"
 #include "ui/form1.h"
+#include "ui/qt/qt_widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(Application, OtherErrorsInAHandlerOrAnEventShowTheBoxWithTheErrorIcon)
     const std::vector<ShownBox> fromEvent = boxesShownBy([&] { QCoreApplication::sendEvent(&raising, &event); });
     for (const auto& [shown, text] : {std::pair{fromHandler, "refused."}, std::pair{fromEvent, "in dispatch."}}) {
         ASSERT_EQ(shown.size(), 1u) << text;
-        EXPECT_EQ(shown[0].title, application().Title());
+        EXPECT_EQ(shown[0].title, QString::fromStdString(application().Title()));
         EXPECT_EQ(shown[0].text, QString::fromUtf8(text));
         EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
     }
@@ -123,12 +124,12 @@ TEST_F(Application, AnErrorInFormCreateIsReportedAndTheWindowShowsRichEdit1)
     ui::TForm1* form = nullptr;
     const std::vector<ShownBox> shown = boxesShownBy([&] { form = application().CreateForm<ui::TForm1>(); });
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].title, application().Title());
+    EXPECT_EQ(shown[0].title, QString::fromStdString(application().Title()));
     EXPECT_EQ(shown[0].text, QStringLiteral("ADOTable1: Field 'Message' not found."));
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(application().MainForm(), form);
-    EXPECT_EQ(qobject_cast<QTextEdit*>(form->RichEdit1->widget())->toPlainText(), QStringLiteral("RichEdit1"));
+    EXPECT_EQ(qobject_cast<QTextEdit*>(ui::qt::widgetOf(*form->RichEdit1))->toPlainText(), QStringLiteral("RichEdit1"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The program's error box: its text is shown as written, and Ctrl+C copies
 // the whole box.
-#include "app/error_box.h"
+#include "app/qt/error_box.h"
 #include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 
 TEST(ErrorBox, CtrlCCopiesTitleTextAndButtonsFramedByRules)
 {
-    app::ErrorBox box(QStringLiteral("multiplayer"), QStringLiteral("no such table: Messages."));
+    app::qt::ErrorBox box(QStringLiteral("multiplayer"), QStringLiteral("no such table: Messages."));
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("---------------------------\n"
@@ -28,7 +28,7 @@ TEST(ErrorBox, CtrlCCopiesTitleTextAndButtonsFramedByRules)
 
 TEST(ErrorBox, OtherKeysCopyNothing)
 {
-    app::ErrorBox box(QStringLiteral("multiplayer"), QStringLiteral("x"));
+    app::qt::ErrorBox box(QStringLiteral("multiplayer"), QStringLiteral("x"));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::keyClick(&box, Qt::Key_C);
     QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
@@ -39,7 +39,7 @@ TEST(ErrorBox, OtherKeysCopyNothing)
 TEST(ErrorBox, ShowsMarkupAsWritten)
 {
     const QString text = QStringLiteral("<b>refused</b> by <i>trigger</i>");
-    app::ErrorBox box(QStringLiteral("multiplayer"), text);
+    app::qt::ErrorBox box(QStringLiteral("multiplayer"), text);
     const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), text);

@@ -26,10 +26,11 @@ void PrintTo(const FullStopCase& c, std::ostream* out)
 class EventLoopText : public testing::TestWithParam<FullStopCase> {};
 
 // A full stop is added only after a character whose code is above the full
-// stop's own (46); the check is on the last UTF-16 code unit.
+// stop's own (46); any character beyond ASCII is.
 TEST_P(EventLoopText, AddsAFullStopOnlyAfterACodeAboveFortySix)
 {
-    EXPECT_EQ(app::eventLoopText(QString::fromUtf16(GetParam().message)), QString::fromUtf16(GetParam().shown));
+    EXPECT_EQ(app::eventLoopText(QString::fromUtf16(GetParam().message).toStdString()),
+              QString::fromUtf16(GetParam().shown).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EventLoopText,
@@ -60,9 +61,7 @@ class StartupErrorText : public testing::TestWithParam<StartupCase> {};
 TEST_P(StartupErrorText, NamesClassModuleAndAddressThenTheMessage)
 {
     const auto* address = reinterpret_cast<const void*>(static_cast<quintptr>(0x4A1B2C));
-    EXPECT_EQ(app::startupErrorText(QStringLiteral("EOleException"), QStringLiteral("multiplayer"), address,
-                                    QString::fromUtf8(GetParam().message)),
-              QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(app::startupErrorText("EOleException", "multiplayer", address, GetParam().message), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +125,7 @@ TEST(InnermostMessage, IsTheMessageOfTheDeepestNestedError)
 TEST(InnermostMessage, KeepsTextBeyondAscii)
 {
     EXPECT_EQ(app::innermostMessage(raised(core::EOleException("Tabelle „Nachrichten“ fehlt"))),
-              QString::fromUtf8("Tabelle „Nachrichten“ fehlt"));
+              "Tabelle „Nachrichten“ fehlt");
 }
 
 TEST(ErrorClassName, IsTheProgramsOwnClassNameOrTheLanguagesOne)

@@ -1,6 +1,5 @@
 // The application's title, made from the executable's file name.
 #include "app/application.h"
-#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,7 @@ class Title : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(Title, IsTheFileNameWithoutFolderAndExtensionLowerCasedAfterTheFirstLetter)
 {
-    EXPECT_EQ(app::titleFromExecutable(QString::fromUtf8(GetParam().path)), QString::fromUtf8(GetParam().title));
+    EXPECT_EQ(app::titleFromExecutable(GetParam().path), GetParam().title);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,13 +5,13 @@
 // them than the pool's.
 #include "core/exceptions.h"
 #include "store/engines.h"
+#include "tests/cluster/open_files.h"
 #include "tests/cluster/postgres_cluster.h"
 #include "tests/cluster/store_copy.h"
 #include "tests/support/postgres_client.h"
 #include "tests/support/row_tally.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,18 +30,6 @@ namespace {
 constexpr int kCopies = 1000;
 constexpr int kAddsPerCopy = 5;
 constexpr const char* kDatabase = "multiplayer";
-
-// Each copy holds a connection to the pooler, and the test some files more.
-void allowEnoughFiles()
-{
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    const rlim_t wanted = 2 * kCopies + 256;
-    if (limit.rlim_cur < wanted) {
-        limit.rlim_cur = std::min(wanted, limit.rlim_max);
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 struct CopyResult {
     std::string openError;
@@ -85,7 +73,8 @@ TEST(ThousandCopies, AddThroughAPoolOfTwentyServerSessionsWithNoRowLostOrDoubled
     // Network namespaces need root; the test command, which has it, never skips.
     if (::geteuid() != 0 && std::getenv("MULTIPLAYER_REQUIRE_POSTGRES") == nullptr)
         GTEST_SKIP() << "network namespaces need root";
-    allowEnoughFiles();
+    // Each copy holds a connection to the pooler, and the test some files more.
+    cluster::allowOpenFiles(2 * kCopies + 256);
     cluster::PostgresCluster cluster;
     cluster.createDatabase(kDatabase);
     store::initializeEngines();

@@ -47,7 +47,7 @@ protected:
         form.reset();
         errors.messages.clear();
         createForm();
-        return qobject_cast<QTextEdit*>(form->RichEdit1->widget());
+        return qobject_cast<QTextEdit*>(widgetOf(*form->RichEdit1));
     }
 
     // Nothing in the box is formatted: one plain character format throughout.

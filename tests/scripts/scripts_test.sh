@@ -2,8 +2,10 @@
 # The test and bench scripts' own failures: no free X display number, an X
 # server that never answers or ends at once, and a C++ file that is not
 # clang-format clean. Each must stop the script with a clear message. And
-# the bench's tables replacing what stands between their markers, and the
-# deb-src entries install-deps writes for the machine's own Debian sources.
+# the bench's tables replacing what stands between their markers, its
+# measure of the machine's other work, the documents' link check finding a
+# link that leads nowhere, and the deb-src entries install-deps writes for
+# the machine's own Debian sources.
 #
 # usage: scripts_test.sh <repository root>
 set -uo pipefail
@@ -110,6 +112,49 @@ MissingEndMarker|expected one line "<!-- bench:first end -->", found none|<!-- b
 DoubledMarker|expected one line "<!-- bench:first begin -->", found lines 1 3|<!-- bench:first begin -->\nx\n<!-- bench:first begin -->\n<!-- bench:first end -->\n
 MarkersOutOfOrder|"<!-- bench:first begin -->" (line 2) comes after "<!-- bench:first end -->" (line 1)|<!-- bench:first end -->\n<!-- bench:first begin -->\n
 CASES
+
+# The bench's measure of other work: the tasks ready to run, less the
+# sampling shell, against the limit.
+printf '7.10 5.20 3.30 3/250 999\n' >"$work/loadavg"
+quiet() { bash -c 'source "$1/scripts/lib/quiet.sh"; "${@:2}"' quiet "$root" "$@"; }
+expect OtherWorkLeavesOutTheSampler 0 "2.0" env QUIET_LOADAVG="$work/loadavg" bash -c \
+  'source "$1/scripts/lib/quiet.sh"; quiet_other_work 1' quiet "$root"
+expect BusyMachineIsNotQuiet 1 "" quiet quiet_enough 2.0 1.0
+expect QuietMachineIsQuiet 0 "" quiet quiet_enough 0.4 1.0
+
+# The link check: a link to a file or heading that is not there fails it,
+# naming the document and line; links in code, web addresses and headings
+# made the way GitHub makes their anchors pass.
+site="$work/site"
+mkdir -p "$site/docs"
+cat >"$site/README.md" <<'DOC'
+# Front page
+See [the guide](docs/guide.md), [its second part](docs/guide.md#the-second-part-step-2),
+[the same heading again](docs/guide.md#twice-1), ![a picture](docs/window.png) and [below](#front-page).
+`[not a link](nowhere.md)` and <https://example.org> and [the web](https://example.org/x.md).
+```
+[nor this](nowhere.md)
+```
+DOC
+cat >"$site/docs/guide.md" <<'DOC'
+# Guide
+## The second part: `step 2`
+## Twice
+## Twice
+Back to [the front page](../README.md#front-page).
+DOC
+touch "$site/docs/window.png"
+links() { python3 "$root/tests/scripts/doc_links.py" "$site" README.md docs/guide.md; }
+expect LinksThatLeadSomewherePass 0 "every link of 2 document(s) leads somewhere" links
+cp -r "$site" "$work/site-good"
+printf 'A [missing file](docs/missing.md) here.\n' >>"$site/README.md"
+expect LinkToAMissingFileFails 1 "README.md:8: docs/missing.md: no such file" links
+rm -rf "$site" && cp -r "$work/site-good" "$site"
+printf 'A [missing heading](../README.md#no-such-heading).\n' >>"$site/docs/guide.md"
+expect LinkToAMissingHeadingFails 1 "docs/guide.md:6: ../README.md#no-such-heading: no heading with that anchor" links
+rm -rf "$site" && cp -r "$work/site-good" "$site"
+printf 'And [here](#guide).\n' >>"$site/README.md"
+expect AnchorOfAnotherDocumentFails 1 "README.md:8: #guide: no heading with that anchor in README.md" links
 
 # install-deps installs by job, and says which jobs there are.
 expect InstallDepsNeedsAGroup 2 "groups: run package test bench windows screenshot" "$root/scripts/install-deps"

@@ -7,6 +7,7 @@
 #include "tests/support/test_database.h"
 #include "tests/support/test_design.h"
 #include "ui/form1.h"
+#include "ui/qt/qt_widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The widgets behind the window and its controls, as the tests look at them.
+using ui::qt::widgetOf;
+using ui::qt::windowOf;
 
 namespace testing_support {
 
@@ -37,13 +42,13 @@ public:
 
 inline QTextEdit* textBox(const ui::TForm1& form)
 {
-    return qobject_cast<QTextEdit*>(form.RichEdit1->widget());
+    return qobject_cast<QTextEdit*>(widgetOf(*form.RichEdit1));
 }
 
 // A real click on a control, in its middle.
 inline void click(const ui::TControl* control)
 {
-    QTest::mouseClick(control->widget(), Qt::LeftButton);
+    QTest::mouseClick(widgetOf(*control), Qt::LeftButton);
 }
 
 class FormTest : public testing::Test {

@@ -52,10 +52,10 @@ TEST_F(Density, TheFontHeightFollowsTheRatioOfTheDensities)
     createMessages();
     const ui::TForm1& form = createForm();
     EXPECT_EQ(form.Font().Height, kScaledFontHeight);
-    EXPECT_EQ(form.window()->font().pixelSize(), -kScaledFontHeight);
+    EXPECT_EQ(windowOf(form)->font().pixelSize(), -kScaledFontHeight);
     // The text box and the grid's titles carry fonts of their own, which grow with the controls.
-    EXPECT_EQ(form.RichEdit1->widget()->font().pixelSize(), -kScaledFontHeight);
-    EXPECT_EQ(qobject_cast<QTableView*>(form.DBGrid1->widget())->horizontalHeader()->font().pixelSize(),
+    EXPECT_EQ(widgetOf(*form.RichEdit1)->font().pixelSize(), -kScaledFontHeight);
+    EXPECT_EQ(qobject_cast<QTableView*>(widgetOf(*form.DBGrid1))->horizontalHeader()->font().pixelSize(),
               -kScaledFontHeight);
 }
 
@@ -68,13 +68,13 @@ TEST_F(Density, ClientAreaAndControlsFollowTheNewTextHeight)
 
     createMessages();
     const ui::TForm1& form = createForm();
-    EXPECT_EQ(form.window()->size(), kClientArea);
+    EXPECT_EQ(windowOf(form)->size(), kClientArea);
     EXPECT_EQ(form.ClientWidth(), kClientArea.width());
     EXPECT_EQ(form.ClientHeight(), kClientArea.height());
     const std::map<std::string, const ui::TControl*> controls{
         {"DBGrid1", form.DBGrid1}, {"RichEdit1", form.RichEdit1}, {"Button1", form.Button1}, {"Refresh", form.Refresh}};
     for (const auto& [name, rect] : kControls)
-        EXPECT_EQ(controls.at(name)->widget()->geometry(), rect) << name;
+        EXPECT_EQ(widgetOf(*controls.at(name))->geometry(), rect) << name;
 }
 
 }  // namespace

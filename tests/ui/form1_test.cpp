@@ -69,7 +69,7 @@ TEST_F(Window, HasTheDesignedCaptionClientAreaFontAndColour)
     apart.setColor(QPalette::Window, QColor(0x20, 0x40, 0x60));
     apart.setColor(QPalette::Button, QColor(0xd4, 0xd0, 0xc8));
     const ApplicationPalette palette(apart);
-    QWidget* window = createForm().window();
+    QWidget* window = windowOf(createForm());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Form1"));
     EXPECT_EQ(window->size(), QSize(688, 446));
     EXPECT_EQ(window->font().family(), QStringLiteral("Tahoma"));
@@ -95,23 +95,23 @@ TEST_F(Window, PlacesEveryControlWhereTheDesignSays)
         {"DBGrid1", form.DBGrid1}, {"RichEdit1", form.RichEdit1}, {"Button1", form.Button1}, {"Refresh", form.Refresh}};
     for (const auto& [name, rect] : designed) {
         SCOPED_TRACE(name);
-        QWidget* widget = controls.at(name)->widget();
-        EXPECT_EQ(widget->parentWidget(), form.window());
+        QWidget* widget = widgetOf(*controls.at(name));
+        EXPECT_EQ(widget->parentWidget(), windowOf(form));
         EXPECT_EQ(widget->geometry(), rect);
         EXPECT_EQ(widget->objectName().toStdString(), name);
     }
     // The grid reaches one pixel past the client area, as designed.
-    const QRect grid = form.DBGrid1->widget()->geometry();
+    const QRect grid = widgetOf(*form.DBGrid1)->geometry();
     EXPECT_EQ(grid.x() + grid.width(), 689);
-    EXPECT_GT(grid.x() + grid.width(), form.window()->width());
+    EXPECT_GT(grid.x() + grid.width(), windowOf(form)->width());
 }
 
 TEST_F(Window, TabOrderIsGridTextBoxButton1Refresh)
 {
     createMessages();
     const ui::TForm1& form = createForm();
-    EXPECT_EQ(tabChain(form.window()), (std::vector<QWidget*>{form.DBGrid1->widget(), form.RichEdit1->widget(),
-                                                              form.Button1->widget(), form.Refresh->widget()}));
+    EXPECT_EQ(tabChain(windowOf(form)), (std::vector<QWidget*>{widgetOf(*form.DBGrid1), widgetOf(*form.RichEdit1),
+                                                               widgetOf(*form.Button1), widgetOf(*form.Refresh)}));
 }
 
 // The order comes from each control's TabOrder, not from the order in which
@@ -123,16 +123,16 @@ TEST_F(Window, TabOrderFollowsTheTabOrderProperty)
     design = testing_support::setDesignProperty(design, "DBGrid1", "TabOrder", "3");
     design = testing_support::setDesignProperty(design, "Refresh", "TabOrder", "0");
     const ui::TForm1& form = createForm(design);
-    EXPECT_EQ(tabChain(form.window()), (std::vector<QWidget*>{form.Refresh->widget(), form.RichEdit1->widget(),
-                                                              form.Button1->widget(), form.DBGrid1->widget()}));
+    EXPECT_EQ(tabChain(windowOf(form)), (std::vector<QWidget*>{widgetOf(*form.Refresh), widgetOf(*form.RichEdit1),
+                                                               widgetOf(*form.Button1), widgetOf(*form.DBGrid1)}));
 }
 
 TEST_F(Window, ButtonsHaveTheirCaptions)
 {
     createMessages();
     const ui::TForm1& form = createForm();
-    EXPECT_EQ(qobject_cast<QPushButton*>(form.Button1->widget())->text(), QStringLiteral("Button1"));
-    EXPECT_EQ(qobject_cast<QPushButton*>(form.Refresh->widget())->text(), QStringLiteral("Refresh"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(widgetOf(*form.Button1))->text(), QStringLiteral("Button1"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(widgetOf(*form.Refresh))->text(), QStringLiteral("Refresh"));
 }
 
 TEST_F(Window, TextBoxIsAnEditableWrappingBoxWithItsOwnFont)
@@ -144,7 +144,7 @@ TEST_F(Window, TextBoxIsAnEditableWrappingBoxWithItsOwnFont)
         testing_support::setDesignProperty(testing_support::designFor(*db), "Form1", "Font.Name", "'DejaVu Sans'");
     design = testing_support::setDesignProperty(design, "Form1", "Font.Height", "-15");
     const ui::TForm1& form = createForm(design);
-    ASSERT_EQ(form.window()->font().family(), QStringLiteral("DejaVu Sans"));
+    ASSERT_EQ(windowOf(form)->font().family(), QStringLiteral("DejaVu Sans"));
     QTextEdit* box = textBox(form);
     EXPECT_FALSE(box->isReadOnly());
     EXPECT_EQ(box->lineWrapMode(), QTextEdit::WidgetWidth);
@@ -156,7 +156,7 @@ TEST_F(Window, GridIsBoundToNothingAndShowsNoRows)
 {
     createMessages({{Cell("a"), Cell("first")}, {Cell("b"), Cell("second")}});
     const ui::TForm1& form = createForm();
-    auto* grid = qobject_cast<QTableView*>(form.DBGrid1->widget());
+    auto* grid = qobject_cast<QTableView*>(widgetOf(*form.DBGrid1));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->model(), nullptr);
     EXPECT_EQ(grid->horizontalHeader()->count(), 0);
@@ -298,7 +298,7 @@ TEST_F(Clicks, TextTypedIntoTheBoxNeverReachesTheDatabase)
 {
     createMessages({{Cell("a"), Cell("first")}});
     const ui::TForm1& form = createForm();
-    QTest::keyClicks(form.RichEdit1->widget(), "typed by the user");
+    QTest::keyClicks(widgetOf(*form.RichEdit1), "typed by the user");
     EXPECT_TRUE(textBox(form)->toPlainText().contains(QStringLiteral("typed by the user")));
     click(form.Button1);
     click(form.Refresh);
@@ -351,7 +351,7 @@ TEST_F(Destruction, ControlsGoFirstAndAPendingRecordIsNotWritten)
     for (const ui::TControl* control :
          {static_cast<const ui::TControl*>(form.DBGrid1), static_cast<const ui::TControl*>(form.RichEdit1),
           static_cast<const ui::TControl*>(form.Button1), static_cast<const ui::TControl*>(form.Refresh)}) {
-        QObject::connect(control->widget(), &QObject::destroyed,
+        QObject::connect(widgetOf(*control), &QObject::destroyed,
                          [&] { whenControlsGo.push_back(openDescriptorsOn(db->dataSource())); });
     }
     this->form.reset();

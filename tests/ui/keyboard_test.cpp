@@ -23,7 +23,7 @@ class Keyboard : public FormTest {
 protected:
     void showActive()
     {
-        QWidget* window = form->window();
+        QWidget* window = windowOf(*form);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -31,13 +31,13 @@ protected:
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(form->window()->windowHandle(), key, modifiers);
+        QTest::keyClick(windowOf(*form)->windowHandle(), key, modifiers);
     }
 
     void type(const QString& text)
     {
         for (QChar c : text)
-            QTest::keyClick(form->window()->windowHandle(), static_cast<char>(c.toLatin1()));
+            QTest::keyClick(windowOf(*form)->windowHandle(), static_cast<char>(c.toLatin1()));
     }
 
     ui::TControl* control(const std::string& name) { return dynamic_cast<ui::TControl*>(form->FindComponent(name)); }
@@ -61,8 +61,8 @@ TEST_P(TabKey, MovesAlongTheTabOrderFromEveryControl)
     createMessages({{Cell("a"), Cell("first")}});
     createForm();
     showActive();
-    control(GetParam().from)->widget()->setFocus(Qt::OtherFocusReason);
-    ASSERT_EQ(QApplication::focusWidget(), control(GetParam().from)->widget());
+    widgetOf(*control(GetParam().from))->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), widgetOf(*control(GetParam().from)));
     press(GetParam().modifiers == Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, GetParam().modifiers);
     QWidget* focus = QApplication::focusWidget();
     EXPECT_EQ(focus != nullptr ? focus->objectName().toStdString() : "nothing", GetParam().to);
@@ -89,7 +89,7 @@ TEST_F(Keyboard, FromTheTextBoxTheButtonsAreReachedWithoutTheMouse)
     createMessages();
     createForm();
     showActive();
-    QTest::mouseClick(form->RichEdit1->widget(), Qt::LeftButton);
+    QTest::mouseClick(widgetOf(*form->RichEdit1), Qt::LeftButton);
     type(QStringLiteral("ab"));
     press(Qt::Key_Tab);
     press(Qt::Key_Space);
@@ -125,7 +125,7 @@ TEST_P(PressedButton, RunsItsHandler)
     ASSERT_EQ(errors.messages.size(), 1u);
     db->allowInserts("Messages");
 
-    control(GetParam().button)->widget()->setFocus(Qt::OtherFocusReason);
+    widgetOf(*control(GetParam().button))->setFocus(Qt::OtherFocusReason);
     press(GetParam().key);
     const std::size_t expected = std::string(GetParam().button) == "Button1" ? 2 : 1;
     EXPECT_EQ(messages(), std::vector<Row>(expected, Row{Cell("Test"), Cell("Hello")}));

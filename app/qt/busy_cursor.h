@@ -6,7 +6,7 @@
 
 #include "core/wait_indicator.h"
 
-namespace app {
+namespace app::qt {
 
 class BusyCursor final : public core::WaitIndicator {
 public:
@@ -22,4 +22,4 @@ private:
     bool m_shown = false;
 };
 
-}  // namespace app
+}  // namespace app::qt

@@ -6,7 +6,7 @@
 
 #include <QMessageBox>
 
-namespace app {
+namespace app::qt {
 
 class ErrorBox final : public QMessageBox {
 public:
@@ -20,4 +20,4 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-}  // namespace app
+}  // namespace app::qt

@@ -1,4 +1,4 @@
-#include "store/sqlite/host_names.h"
+#include "store/sqlite/linux/host_names.h"
 
 #include "core/names.h"
 

@@ -1,7 +1,7 @@
 // One lookup through the system's resolver, with the bound given in
 // milliseconds, as the program makes it for a share's server: prints each
 // address found, then how long the lookup took.
-#include "store/sqlite/host_names.h"
+#include "store/sqlite/linux/host_names.h"
 
 #include <chrono>
 #include <iostream>

@@ -1,23 +1,16 @@
-#include "store/sqlite/unc_path.h"
+#include "store/sqlite/linux/unc_path.h"
 
 #include "core/exceptions.h"
 #include "core/names.h"
-#include "store/sqlite/mount_table.h"
+#include "store/sqlite/linux/mount_table.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
 namespace store::sqlite {
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// How long start-up may wait for the name of a share's server to resolve,
-// when no mount names the server as the Data Source does.
-constexpr auto kResolveBound = 2s;
 
 // The addresses a mount of a share reached: the server's address as mounted,
 // and the one the CIFS client records (addr=).
@@ -128,22 +121,6 @@ std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable
 void checkLocksReachServer(std::string_view path, std::string_view mountTable)
 {
     checkHolder(readMountTable(mountTable), std::string(path), std::nullopt, {});
-}
-
-std::string localDatabasePath(const std::string& dataSource)
-{
-    if (isUncPath(dataSource)) {
-        SystemHostResolver resolver(kResolveBound);
-        return resolveUncPath(dataSource, thisMachinesMountTable(), resolver);
-    }
-    // Links are followed, as the file system will when the file is opened; a
-    // file that is missing is the engine's error to report.
-    std::error_code failed;
-    std::filesystem::path where = std::filesystem::weakly_canonical(std::filesystem::absolute(dataSource), failed);
-    if (failed)
-        where = std::filesystem::absolute(dataSource, failed);
-    checkLocksReachServer(where.string(), thisMachinesMountTable());
-    return dataSource;
 }
 
 }  // namespace store::sqlite

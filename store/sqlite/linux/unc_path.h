@@ -6,7 +6,7 @@
 // mounted and however that machine names the server.
 #pragma once
 
-#include "store/sqlite/host_names.h"
+#include "store/sqlite/linux/host_names.h"
 
 #include <string>
 #include <string_view>
@@ -27,9 +27,5 @@ std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable
 // Raises the same error when the mount holding the absolute `path` keeps file
 // locks on this machine.
 void checkLocksReachServer(std::string_view path, std::string_view mountTable);
-
-// Where the database a Data Source names lies on this machine: a UNC path
-// resolved as above, a plain path as it is, each after the lock check.
-std::string localDatabasePath(const std::string& dataSource);
 
 }  // namespace store::sqlite

@@ -1,11 +1,11 @@
-#include "app/busy_cursor.h"
+#include "app/qt/busy_cursor.h"
 
 #include <qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #include <QCursor>
 #include <QGuiApplication>
 
-namespace app {
+namespace app::qt {
 
 namespace {
 
@@ -46,4 +46,4 @@ void BusyCursor::waitOver()
     flushToWindowSystem();
 }
 
-}  // namespace app
+}  // namespace app::qt

@@ -1,11 +1,11 @@
-#include "app/error_box.h"
+#include "app/qt/error_box.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 
-namespace app {
+namespace app::qt {
 
 ErrorBox::ErrorBox(const QString& title, const QString& text, QWidget* parent)
     : QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, parent)
@@ -33,4 +33,4 @@ void ErrorBox::keyPressEvent(QKeyEvent* event)
     QMessageBox::keyPressEvent(event);
 }
 
-}  // namespace app
+}  // namespace app::qt

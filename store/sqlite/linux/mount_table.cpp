@@ -1,4 +1,4 @@
-#include "store/sqlite/mount_table.h"
+#include "store/sqlite/linux/mount_table.h"
 
 #include "core/exceptions.h"
 

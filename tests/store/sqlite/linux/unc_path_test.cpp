@@ -5,7 +5,7 @@
 // read, and a path can never climb out of the share. A database file on a
 // mount that keeps locks on this machine is refused, whichever kind of Data
 // Source names it.
-#include "store/sqlite/unc_path.h"
+#include "store/sqlite/linux/unc_path.h"
 #include "core/exceptions.h"
 #include "tests/support/expect_error.h"
 
