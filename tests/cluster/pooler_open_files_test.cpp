@@ -8,9 +8,9 @@
 // pooler's host).
 #include "tests/cluster/deploy_template.h"
 #include "tests/cluster/open_files.h"
-#include "tests/reliability/network_hosts.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
+#include "tests/support/network_hosts.h"
 #include "tests/support/postgres_client.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/temp_dir.h"
@@ -202,7 +202,7 @@ public:
 
 private:
     testing_support::TempDir m_dir;
-    reliability::NetworkHosts m_hosts;
+    testing_support::NetworkHosts m_hosts;
     std::unique_ptr<testing_support::PostgresServer> m_server;
     std::string m_password, m_log;
     PassFile m_passFile;

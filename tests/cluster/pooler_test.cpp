@@ -149,7 +149,7 @@ TEST(ThousandCopies, AddThroughAPoolOfTwentyServerSessionsWithNoRowLostOrDoubled
     EXPECT_EQ(tally.doubled.size(), 0u) << "doubled: " << tally.list(tally.doubled);
     EXPECT_EQ(static_cast<int>(table.size()), written) << "rows no copy reported";
     EXPECT_EQ(clientsAtOnce, kCopies) << "the copies were not all connected to the pooler at once " << consoleError;
-    EXPECT_LE(mostSessions.load(), cluster::Pooler::kServerSessions);
+    EXPECT_LE(mostSessions.load(), testing_support::Pooler::kServerSessions);
     EXPECT_GE(samples.load(), 2);
     std::cout << "[figures] copies " << kCopies << " connected at once " << clientsAtOnce << ", rows " << written
               << ", lost " << tally.lost.size() << ", doubled " << tally.doubled.size() << ", most server sessions "

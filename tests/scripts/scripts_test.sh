@@ -3,8 +3,9 @@
 # server that never answers or ends at once, and a C++ file that is not
 # clang-format clean. Each must stop the script with a clear message. And
 # the bench's tables replacing what stands between their markers, its
-# measure of the machine's other work, and the documents' link check finding
-# a link that leads nowhere.
+# measure of the machine's other work, the documents' link check finding a
+# link that leads nowhere, and the deb-src entries install-deps writes for
+# the machine's own Debian sources.
 #
 # usage: scripts_test.sh <repository root>
 set -uo pipefail
@@ -154,5 +155,95 @@ expect LinkToAMissingHeadingFails 1 "docs/guide.md:6: ../README.md#no-such-headi
 rm -rf "$site" && cp -r "$work/site-good" "$site"
 printf 'And [here](#guide).\n' >>"$site/README.md"
 expect AnchorOfAnotherDocumentFails 1 "README.md:8: #guide: no heading with that anchor in README.md" links
+
+# install-deps installs by job, and says which jobs there are.
+expect InstallDepsNeedsAGroup 2 "groups: run package test bench windows screenshot" "$root/scripts/install-deps"
+expect InstallDepsRefusesAnUnknownGroup 2 "no group everything" "$root/scripts/install-deps" run everything
+
+# deb-src entries from the machine's own sources, in either of apt's
+# formats: every deb entry once as deb-src, the rest of it as it was; an
+# entry that is disabled or already deb-src is not copied.
+apt_sources() { bash -c 'source "$1/scripts/lib/apt_sources.sh"; apt_etc=$2; shift 2; "$@"' apt_sources "$root" "$@"; }
+etc="$work/apt"
+mkdir -p "$etc/sources.list.d"
+cat >"$etc/sources.list.d/debian.sources" <<'SOURCES'
+Types: deb
+# a mirror's note
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-src-only
+Suites: bookworm
+
+Types: deb
+Enabled: no
+URIs: http://deb.debian.org/disabled
+Suites: bookworm
+
+types: deb deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+SOURCES
+cat >"$work/expected.sources" <<'SOURCES'
+Types: deb-src
+# a mirror's note
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+SOURCES
+deb_src_of() { cmp <(apt_sources "$etc" apt_deb_src_of "$1") "$2"; }
+expect DebSrcOfStanzas 0 "" deb_src_of "$etc/sources.list.d/debian.sources" "$work/expected.sources"
+printf '# deb http://commented/out bookworm main
+deb [arch=amd64] http://deb.debian.org/debian bookworm main
+deb-src http://already bookworm main
+  deb http://deb.debian.org/debian-security bookworm-security main
+' \
+  >"$etc/sources.list"
+printf 'deb-src [arch=amd64] http://deb.debian.org/debian bookworm main
+deb-src http://deb.debian.org/debian-security bookworm-security main
+' \
+  >"$work/expected.list"
+expect DebSrcOfLines 0 "" deb_src_of "$etc/sources.list" "$work/expected.list"
+
+# Whether one is there: a deb-src line, or a stanza of that type among others.
+has_deb_src() { apt_sources "$1" apt_has_deb_src; }
+mkdir -p "$work/apt-none/sources.list.d" "$work/apt-line/sources.list.d" "$work/apt-stanza/sources.list.d"
+printf 'deb http://a bookworm main
+' >"$work/apt-none/sources.list"
+printf 'Types: deb
+URIs: http://a
+' >"$work/apt-none/sources.list.d/debian.sources"
+printf 'deb-src http://a bookworm main
+' >"$work/apt-line/sources.list.d/other.list"
+printf 'Types: deb
+URIs: http://a
+
+Types: deb deb-src
+URIs: http://b
+' >"$work/apt-stanza/sources.list.d/b.sources"
+expect NoDebSrc 1 "" has_deb_src "$work/apt-none"
+expect DebSrcLine 0 "" has_deb_src "$work/apt-line"
+expect DebSrcStanza 0 "" has_deb_src "$work/apt-stanza"
+
+# Written from debian.sources where there is one, else from sources.list,
+# into a file of the project's name beside them.
+write_deb_src() { apt_sources "$1" apt_write_deb_src; }
+expect WritesDebSrcStanzas 0 "" write_deb_src "$etc"
+expect WritesDebSrcStanzasAsThey 0 "" cmp <(tail -n +2 "$etc/sources.list.d/multiplayer-deb-src.sources") "$work/expected.sources"
+rm "$etc/sources.list.d/debian.sources"
+expect WritesDebSrcLines 0 "" write_deb_src "$etc"
+expect WritesDebSrcLinesAsThey 0 "" cmp <(tail -n +2 "$etc/sources.list.d/multiplayer-deb-src.list") "$work/expected.list"
+mkdir -p "$work/apt-src-only/sources.list.d"
+printf 'deb-src http://a bookworm main\n' >"$work/apt-src-only/sources.list"
+expect WritesNothingWithoutADebEntry 1 "no deb entry" write_deb_src "$work/apt-src-only"
+expect WritesNothingWithoutASourcesList 1 "no $work/apt-line/sources.list" write_deb_src "$work/apt-line"
 
 [ "$failures" -eq 0 ]

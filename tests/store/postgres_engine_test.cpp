@@ -7,13 +7,13 @@
 #include "store/engines.h"
 #include "store/postgres/postgres_handle.h"
 #include "store/sql_identifier.h"
-#include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
 #include "tests/support/loopback_socket.h"
 #include "tests/support/postgres_client.h"
 #include "tests/support/postgres_relay.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/postgres_test_database.h"
+#include "tests/support/store_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
