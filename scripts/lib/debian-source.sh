@@ -150,7 +150,10 @@ debian_source_make() {
   shift 4
   (
     exec 9>"$folder/.$name.lock"
-    flock 9
+    flock -n 9 || {
+      echo "Waiting for another build of $name ..." >&2
+      flock 9
+    }
     # Made by another build while this one waited.
     [ -d "$folder/$name" ] && exit 0
     local work="$folder/.$name.tmp.$$"
