@@ -10,13 +10,13 @@
 #       unless it is there already. DEST is the empty folder the command fills,
 #       SOURCE the unpacked source package (the command's working folder). The
 #       command is a program of its own, not a function: a function called
-#       where its failure is tested would run on past a failing step. The version is that of the source
-#       of the installed binary package BINARY (so that Windows gets what the
-#       Linux build links), else the newest the deb-src lists know; when its
-#       files cannot be fetched (a security suite's pool may answer 404), each
-#       older version they list in turn.
+#       where its failure is tested would run on past a failing step. The
+#       version is that of the source of the installed binary package BINARY
+#       (so that Windows gets what the Linux build links), else the newest the
+#       deb-src lists know; when its files cannot be fetched (a security
+#       suite's pool may answer 404), each older version they list in turn.
 #
-# A cache entry is whole or absent: the recipe fills a temporary folder that
+# A cache entry is whole or absent: the command fills a temporary folder that
 # is renamed to the entry's name only when it succeeded, under a lock
 # (flock) that a second build of the same entry waits for. A failed build is
 # kept as FOLDER/.NAME.failed, with its log, for a look; nothing uses it.
