@@ -68,6 +68,7 @@ wine_loader() {
   case $arch in
   win32) loader=$(wine_binary wine) ;;
   win64) loader=$(wine_binary wine64) ;;
+  *) wine_fail "not a wine architecture: $arch (win32 or win64)" ;;
   esac
   # A kernel can leave out 32-bit programs (some virtual machines have no
   # 32-bit mode), and wine's 32-bit loader is one.
