@@ -73,7 +73,7 @@ wine_loader() {
   # A kernel can leave out 32-bit programs (some virtual machines have no
   # 32-bit mode), and wine's 32-bit loader is one.
   if [ "$arch" = win32 ] && ! "$loader" --version >/dev/null 2>&1; then
-    wine_fail "this machine cannot run wine's 32-bit loader ($loader: $("$loader" --version 2>&1 | tail -n 1)):" \
+    wine_fail "this machine cannot run wine's 32-bit loader $loader ($("$loader" --version 2>&1 | tail -n 1 | sed 's/.*: //')):" \
       "its kernel runs no 32-bit programs, so no 32-bit Windows program runs here; the 64-bit build" \
       "(cmake --preset windows-x64) does"
   fi
