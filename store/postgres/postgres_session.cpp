@@ -4,8 +4,6 @@
 #include "store/postgres/postgres_data_source.h"
 #include "store/postgres/postgres_wait.h"
 
-#include <poll.h>
-
 #include <algorithm>
 
 namespace store::postgres {
@@ -93,12 +91,13 @@ ConnectionHandle Session::connect()
     // Each server named gets the connection timeout, as libpq's own
     // connect_timeout gives each: a server whose link is silent fails by the
     // system's timeout (tcp_user_timeout), and libpq tries the next.
-    ServerWait wait(std::chrono::seconds(m_connectionTimeout) * serversNamed(conn.get()), m_waits);
+    const int servers = serversNamed(conn.get());
+    ServerWait wait(std::chrono::seconds(m_connectionTimeout) * servers, m_waits);
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (PQstatus(conn.get()) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
-        if (!wait.until(PQsocket(conn.get()), state == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {
+        if (!wait.until(PQsocket(conn.get()), state == PGRES_POLLING_READING ? Awaited::Read : Awaited::Write)) {
             throw core::EOleException(
-                "The database server could not be reached within " + secondsText(m_connectionTimeout) + ".",
+                "The database server could not be reached within " + secondsText(m_connectionTimeout * servers) + ".",
                 sqlstateCode(Sqlstate::UnableToConnect));
         }
         state = PQconnectPoll(conn.get());
@@ -217,7 +216,7 @@ ResultHandle Session::nextResult(PGconn* conn, ServerWait& wait)
             break;
         // While sending, answers are read too: the server may be waiting
         // for the program to read before it reads more itself.
-        if (!wait.until(PQsocket(conn), flushed == 1 ? POLLIN | POLLOUT : POLLIN))
+        if (!wait.until(PQsocket(conn), flushed == 1 ? Awaited::ReadOrWrite : Awaited::Read))
             unanswered();
         if (PQconsumeInput(conn) != 1)
             break;

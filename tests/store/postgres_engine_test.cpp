@@ -80,20 +80,25 @@ TEST(PostgresDataSource, SecretsAreRefusedAndNeverRepeated)
 }
 
 // Refused: libpq's own text. Taken and never answered: the program's own
-// clock ends the wait, and says which limit it was.
+// clock ends the wait, and says how long it waited: the limit for each server
+// the Data Source names.
 TEST(PostgresServerUnreachable, OpenFailsWithTheClientLibrarysTextOrTheLimitReached)
 {
-    const int closed = testing_support::freeLoopbackPort();
+    const std::string closed = "127.0.0.1:" + std::to_string(testing_support::freeLoopbackPort());
     testing_support::LoopbackListener silent;  // takes connections and never answers
+    testing_support::LoopbackListener alsoSilent;
+    const std::string first = "127.0.0.1:" + std::to_string(silent.port());
+    const std::string second = "127.0.0.1:" + std::to_string(alsoSilent.port());
     struct Case {
-        int port;
+        std::string servers;
         const char* says;
     };
     for (const Case& c :
-         {Case{closed, "refused"}, Case{silent.port(), "The database server could not be reached within 2 seconds."}}) {
-        SCOPED_TRACE(c.says);
-        std::string error = errorOf<core::EOleException>(
-            [&] { openServer("postgresql://postgres@127.0.0.1:" + std::to_string(c.port) + "/multiplayer"); });
+         {Case{closed, "refused"}, Case{first, "The database server could not be reached within 2 seconds."},
+          Case{first + "," + second, "The database server could not be reached within 4 seconds."}}) {
+        SCOPED_TRACE(c.servers);
+        std::string error =
+            errorOf<core::EOleException>([&] { openServer("postgresql://postgres@" + c.servers + "/multiplayer"); });
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\t'), std::string::npos) << "one paragraph: " << error;
     }
