@@ -34,8 +34,14 @@ function(multiplayer_add_msi target)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   configure_file("${PROJECT_SOURCE_DIR}/resources/multiplayer.wxs.in" "${dir}/multiplayer.wxs" @ONLY)
   if(MULTIPLAYER_WIXL)
+    # The installed program carries no symbols.
+    set(strip "")
+    if(CMAKE_STRIP)
+      set(strip COMMAND "${CMAKE_STRIP}" --strip-unneeded "${dir}/multiplayer.exe")
+    endif()
     add_custom_command(OUTPUT "${ARG_OUTPUT}"
       COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${ARG_PROGRAM}>" "${dir}/multiplayer.exe"
+      ${strip}
       COMMAND "${CMAKE_COMMAND}" -E copy "${icon}" "${dir}/mainicon.ico"
       COMMAND "${MULTIPLAYER_WIXL}" --arch ${arch} --output "${ARG_OUTPUT}" multiplayer.wxs
       WORKING_DIRECTORY "${dir}"

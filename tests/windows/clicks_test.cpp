@@ -63,8 +63,9 @@ TEST_P(Keys, MoveTheFocusAndPressButtons)
     })) << "the window did not come up with the focus on the grid";
 
     desktop.keys(GetParam().keys);
-    if (GetParam().rowsAdded > 0)
+    if (GetParam().rowsAdded > 0) {
         EXPECT_TRUE(eventually([&] { return messages(*db).size() == GetParam().rowsAdded; }));
+    }
     ASSERT_TRUE(eventually([&] {
         report = probeWindow("Form1");
         return report && report->focus["class"] == GetParam().focusClass &&
