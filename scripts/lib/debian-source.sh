@@ -10,13 +10,13 @@
 #       unless it is there already. DEST is the empty folder the command fills,
 #       SOURCE the unpacked source package (the command's working folder). The
 #       command is a program of its own, not a function: a function called
-#       where its failure is tested would run on past a failing step. The version is that of the source
-#       of the installed binary package BINARY (so that Windows gets what the
-#       Linux build links), else the newest the deb-src lists know; when its
-#       files cannot be fetched (a security suite's pool may answer 404), each
-#       older version they list in turn.
+#       where its failure is tested would run on past a failing step. The
+#       version is that of the source of the installed binary package BINARY
+#       (so that Windows gets what the Linux build links), else the newest the
+#       deb-src lists know; when its files cannot be fetched (a security
+#       suite's pool may answer 404), each older version they list in turn.
 #
-# A cache entry is whole or absent: the recipe fills a temporary folder that
+# A cache entry is whole or absent: the command fills a temporary folder that
 # is renamed to the entry's name only when it succeeded, under a lock
 # (flock) that a second build of the same entry waits for. A failed build is
 # kept as FOLDER/.NAME.failed, with its log, for a look; nothing uses it.
@@ -76,34 +76,43 @@ debian_source_fetch() {
 debian_source_build() {
   local package=$1 binary=$2 folder=$3 prefix=$4 suffix=$5
   shift 5
-  local cache markers version name tried=()
-  cache=$(debian_source_cache)
-  markers="$cache/debian-source"
-  mkdir -p "$folder" "$markers"
+  mkdir -p "$folder" "$(debian_source_cache)/debian-source"
   # The installed version first, without asking apt's lists: a cached run
-  # needs nothing more than this.
-  local versions listed_added=false
+  # needs nothing more than this, or than the marker of a version that could
+  # not be fetched, which names the version built in its place.
+  local versions version instead listed_added=false tried=() unavailable=()
   versions=$(debian_source_installed "$package" "$binary")
+  if [ -n "$versions" ] && debian_source_marked "$package" "$versions"; then
+    instead=$(cat "$(debian_source_marker "$package" "$versions")")
+    if [ -n "$instead" ] && [ -d "$folder/$prefix${instead//:/_}$suffix" ]; then
+      echo "$folder/$prefix${instead//:/_}$suffix"
+      return 0
+    fi
+  fi
   while :; do
     for version in $versions; do
       [[ " ${tried[*]} " == *" $version "* ]] && continue
       tried+=("$version")
-      name="$prefix${version//:/_}$suffix"
-      if [ -d "$folder/$name" ]; then
-        echo "$folder/$name"
-        return 0
+      local name="$prefix${version//:/_}$suffix" status=0
+      if [ ! -d "$folder/$name" ]; then
+        if debian_source_marked "$package" "$version"; then
+          unavailable+=("$version")
+          continue
+        fi
+        debian_source_make "$package" "$version" "$folder" "$name" "$@" || status=$?
       fi
-      if [ -n "$(find "$markers/${package}_${version//:/_}.unavailable" -mtime -1 2>/dev/null)" ]; then
-        continue
-      fi
-      local status=0
-      debian_source_make "$package" "$version" "$folder" "$name" "$@" || status=$?
       case $status in
       0)
+        for instead in "${unavailable[@]}"; do
+          debian_source_mark "$package" "$instead" "$version"
+        done
         echo "$folder/$name"
         return 0
         ;;
-      2) touch "$markers/${package}_${version//:/_}.unavailable" ;;
+      2)
+        unavailable+=("$version")
+        touch "$(debian_source_marker "$package" "$version")"
+        ;;
       *) exit 1 ;;
       esac
     done
@@ -115,6 +124,25 @@ debian_source_build() {
   debian_source_fail "none of the versions of $package that apt lists could be fetched (tried ${tried[*]})"
 }
 
+debian_source_marker() {
+  echo "$(debian_source_cache)/debian-source/${1}_${2//:/_}.unavailable"
+}
+
+# Names INSTEAD in the marker of VERSION of PACKAGE, keeping the time it
+# was fetched last.
+debian_source_mark() {
+  local marker
+  marker=$(debian_source_marker "$1" "$2")
+  echo "$3" >"$marker.$$"
+  touch -r "$marker" "$marker.$$"
+  mv "$marker.$$" "$marker"
+}
+
+# Whether VERSION of PACKAGE could not be fetched within the last day.
+debian_source_marked() {
+  [ -n "$(find "$(debian_source_marker "$1" "$2")" -mtime -1 2>/dev/null)" ]
+}
+
 # Makes one entry under its lock. Returns 2 when the source could not be
 # fetched, 1 when the build failed.
 debian_source_make() {
@@ -122,7 +150,10 @@ debian_source_make() {
   shift 4
   (
     exec 9>"$folder/.$name.lock"
-    flock 9
+    flock -n 9 || {
+      echo "Waiting for another build of $name ..." >&2
+      flock 9
+    }
     # Made by another build while this one waited.
     [ -d "$folder/$name" ] && exit 0
     local work="$folder/.$name.tmp.$$"

@@ -43,10 +43,10 @@ wine_dir() {
 wine_arch() {
   local program=$1 offset machine
   [ -f "$program" ] || wine_fail "no such program: $program"
-  offset=$(od -An -t u4 -j 60 -N 4 "$program" | tr -d ' ')
-  [ -n "$offset" ] && [ "$(od -An -c -j "$offset" -N 2 "$program" | tr -d ' ')" = PE ] ||
+  offset=$(od -An -t u4 -j 60 -N 4 "$program" 2>/dev/null | tr -d ' ' || true)
+  [ -n "$offset" ] && [ "$(od -An -c -j "$offset" -N 2 "$program" 2>/dev/null | tr -d ' ' || true)" = PE ] ||
     wine_fail "$program is not a Windows program"
-  machine=$(od -An -t x2 -j $((offset + 4)) -N 2 "$program" | tr -d ' ')
+  machine=$(od -An -t x2 -j $((offset + 4)) -N 2 "$program" 2>/dev/null | tr -d ' ' || true)
   case $machine in
   014c) echo win32 ;;
   8664) echo win64 ;;
@@ -68,11 +68,12 @@ wine_loader() {
   case $arch in
   win32) loader=$(wine_binary wine) ;;
   win64) loader=$(wine_binary wine64) ;;
+  *) wine_fail "not a wine architecture: $arch (win32 or win64)" ;;
   esac
   # A kernel can leave out 32-bit programs (some virtual machines have no
   # 32-bit mode), and wine's 32-bit loader is one.
   if [ "$arch" = win32 ] && ! "$loader" --version >/dev/null 2>&1; then
-    wine_fail "this machine cannot run wine's 32-bit loader ($loader: $("$loader" --version 2>&1 | tail -n 1)):" \
+    wine_fail "this machine cannot run wine's 32-bit loader $loader ($("$loader" --version 2>&1 | tail -n 1 | sed 's/.*: //')):" \
       "its kernel runs no 32-bit programs, so no 32-bit Windows program runs here; the 64-bit build" \
       "(cmake --preset windows-x64) does"
   fi
@@ -97,6 +98,9 @@ wine_env() {
   export WINEDEBUG=${MULTIPLAYER_WINEDEBUG:--all}
   # No offer to install .NET (mono) or a browser engine (gecko).
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  # wine turns file names and arguments into Windows' UTF-16 through the
+  # locale's character set: UTF-8, whatever the caller's locale.
+  export LC_ALL=C.UTF-8
 }
 
 # A prefix is whole once .multiplayer-ready is in it; one that is not was
@@ -127,14 +131,16 @@ wine_prefix() {
 }
 
 # A first program in a prefix also starts wine's services (about 10 s on
-# a busy machine); they stay while the server does, so it is paid here.
+# a busy machine); they stay while the server does, so it is paid here. The
+# server and the services hold no output of the caller's open: whoever reads
+# it to its end would wait for them.
 wine_server_keep() {
   local prefix=$1 loader
   loader=$(wine_loader "${prefix##*/}") || exit 1
   (
     wine_env "$prefix"
-    "$(wine_server)" -p
-    "$loader" cmd.exe /c exit
+    "$(wine_server)" -p </dev/null >/dev/null 2>&1
+    "$loader" cmd.exe /c exit </dev/null >/dev/null 2>&1
   )
 }
 
