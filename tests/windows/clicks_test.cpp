@@ -4,6 +4,8 @@
 // dialog navigation in the design's tab order.
 #include "tests/windows/windows_fixture.h"
 
+#include <ostream>
+
 namespace windows {
 
 namespace {
@@ -47,6 +49,12 @@ struct KeyCase {
     const char* focusText;  // of the focused control, for the buttons
     std::size_t rowsAdded;
 };
+
+// Cases print as their names in test listings.
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Keys : public WindowsTest, public testing::WithParamInterface<KeyCase> {};
 

@@ -71,10 +71,10 @@ TEST_F(Files, ALockedFileShowsTheBusyCursorThenTheBoxAndTheNextClickWritesThePen
     EXPECT_EQ(box->buttons(), std::vector<std::string>{"OK"});
     EXPECT_TRUE(session->dismissBox(boxes.front()));
     EXPECT_TRUE(eventually([&] { return pointer.now() == usual; })) << "the busy cursor outlived the click";
-    EXPECT_EQ(messages(*db).size(), 1u) << "the locked add wrote something";
 
     lock->release();
     lock.reset();
+    EXPECT_EQ(messages(*db).size(), 1u) << "the locked add wrote something";
     session->clickButton1(*form);
     ASSERT_TRUE(eventually([&] { return messages(*db).size() >= 3; }));
     EXPECT_EQ(messages(*db), (std::vector<Row>{kAdded, kAdded, kAdded}));

@@ -5,7 +5,9 @@
 #include "tests/support/child_process.h"
 #include "tests/windows/windows_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 using namespace std::chrono_literals;
 
@@ -16,7 +18,18 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kInstalled = "drive_c/Program Files/multiplayer";
-const fs::path kShortcut = "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/multiplayer.lnk";
+// The Start menu of every user, where Windows puts the shortcut of a
+// package for the machine; wine's installer puts it in the installing
+// user's own, whatever the package asks.
+const fs::path kShortcuts[] = {
+    "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/multiplayer.lnk",
+    "drive_c/users/root/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/multiplayer.lnk"};
+
+bool shortcutThere(const fs::path& prefix)
+{
+    return std::any_of(std::begin(kShortcuts), std::end(kShortcuts),
+                       [&](const fs::path& shortcut) { return fs::exists(prefix / shortcut); });
+}
 
 testing_support::CommandResult msiexec(const std::vector<std::string>& arguments)
 {
@@ -42,7 +55,16 @@ std::string uninstallEntries()
 
 class Installer : public WindowsTest {};
 
-TEST_F(Installer, InstallsTheProgramForEveryUserAndRemovesItWhole)
+TEST_F(Installer, AsksToBeInstalledForEveryUser)
+{
+    // What Windows reads to install for the machine, not the user alone.
+    const testing_support::CommandResult properties =
+        testing_support::runCommand({"msiinfo", "export", installer(), "Property"}, 60s);
+    ASSERT_EQ(properties.exitCode, 0) << properties.output;
+    EXPECT_NE(properties.output.find("ALLUSERS\t1"), std::string::npos) << properties.output;
+}
+
+TEST_F(Installer, InstallsTheProgramAndRemovesItWhole)
 {
     const fs::path prefix = winePrefix();
     ASSERT_TRUE(fs::exists(installer())) << installer();
@@ -53,7 +75,7 @@ TEST_F(Installer, InstallsTheProgramForEveryUserAndRemovesItWhole)
     const testing_support::CommandResult installed = msiexec({"/i", windowsPath(installer()), "/qn"});
     ASSERT_EQ(installed.exitCode, 0) << installed.output;
     EXPECT_TRUE(fs::exists(prefix / kInstalled / "multiplayer.exe"));
-    EXPECT_TRUE(fs::exists(prefix / kShortcut)) << "no Start menu shortcut";
+    EXPECT_TRUE(shortcutThere(prefix)) << "no Start menu shortcut";
     EXPECT_NE(uninstallEntries().find("multiplayer"), std::string::npos) << "not in the list of installed programs";
 
     // The installed program opens the database it was built for and adds.
@@ -68,7 +90,7 @@ TEST_F(Installer, InstallsTheProgramForEveryUserAndRemovesItWhole)
     const testing_support::CommandResult removed = msiexec({"/x", windowsPath(installer()), "/qn"});
     ASSERT_EQ(removed.exitCode, 0) << removed.output;
     EXPECT_FALSE(fs::exists(prefix / kInstalled)) << "the program's folder is left";
-    EXPECT_FALSE(fs::exists(prefix / kShortcut)) << "the shortcut is left";
+    EXPECT_FALSE(shortcutThere(prefix)) << "the shortcut is left";
     EXPECT_EQ(uninstallEntries(), "") << "still in the list of installed programs";
 }
 

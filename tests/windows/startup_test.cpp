@@ -137,6 +137,12 @@ struct ShowCase {
     bool zoomed, iconic, foreground;
 };
 
+// Cases print as their names in test listings.
+void PrintTo(const ShowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ShowCommand : public WindowsTest, public testing::WithParamInterface<ShowCase> {};
 
 TEST_P(ShowCommand, ShowsTheWindowAsAsked)

@@ -4,6 +4,10 @@
 #include "tests/windows/windows_fixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
+
+#include <ostream>
 
 namespace windows {
 
@@ -119,6 +123,12 @@ struct FirstMessage {
     std::string shown;
 };
 
+// Cases print as their names in test listings.
+void PrintTo(const FirstMessage& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ShownAsItIs : public WindowsTest, public testing::WithParamInterface<FirstMessage> {};
 
 TEST_P(ShownAsItIs, InTheTextBox)
@@ -147,6 +157,51 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Gr\xc3\xbc\xc3\x9f\x65 \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac"},
                     FirstMessage{"EmptyTable", std::nullopt, ""}),
     [](const testing::TestParamInfo<FirstMessage>& info) { return std::string(info.param.name); });
+
+// The rich edit control lays a paragraph out in time that grows with the
+// square of its length; a first message past 4,096 characters shows its
+// beginning and how long it is, and the window opens as soon as with a
+// short one, whatever the message holds.
+struct LongMessage {
+    const char* name;
+    std::size_t characters;
+    std::string shown;
+};
+
+void PrintTo(const LongMessage& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LongFirstMessage : public WindowsTest, public testing::WithParamInterface<LongMessage> {};
+
+TEST_P(LongFirstMessage, ShowsPromptlyAndTheWindowAnswers)
+{
+    auto db = freshDatabase("sqlite");
+    db->insertRow("Messages", {"Username", "Message"}, {Cell("a"), Cell(std::string(GetParam().characters, 'x'))});
+    const auto began = testing_support::Clock::now();
+    start("sqlite");
+    const std::optional<WindowId> form = waitForForm();
+    ASSERT_TRUE(form) << "no Form1 window appeared";
+    const std::optional<WindowReport> report = waitForWindowReport();
+    ASSERT_TRUE(report);
+    std::cout << "[figures] Windows program under wine, a first message of " << GetParam().characters
+              << " characters without a space: the window answered after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(testing_support::Clock::now() - began).count()
+              << " ms\n";
+    EXPECT_EQ((*report->control("RichEdit50W"))["text"], GetParam().shown);
+    session->clickButton1(*form);
+    EXPECT_TRUE(eventually([&] { return messages(*db).size() == 2; })) << "the window does not answer";
+    EXPECT_EQ(session->close(*form), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, LongFirstMessage,
+    testing::Values(LongMessage{"AtTheLimit", 4096, std::string(4096, 'x')},
+                    LongMessage{"SixteenMebibytes", 16u << 20,
+                                std::string(4096, 'x') +
+                                    "\r\n[The message is 16777216 characters long; the first 4096 are shown.]"}),
+    [](const testing::TestParamInfo<LongMessage>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -128,6 +128,14 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
         FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(colorIndex(m_color)));
         return 1;
     }
+    case DM_GETDEFID: {
+        // Enter presses the focused button, as in any dialog of the system.
+        HWND focus = GetFocus();
+        if (focus != nullptr && GetParent(focus) == window &&
+            (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0)
+            return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+        return 0;
+    }
     case WM_CTLCOLORBTN:
         // The corners around a button show the window's colour.
         return reinterpret_cast<LRESULT>(GetSysColorBrush(colorIndex(m_color)));

@@ -114,7 +114,7 @@ void describeChild(const char* kind, HWND child, int index)
         .add("visible", IsWindowVisible(child) ? 1 : 0)
         .add("enabled", IsWindowEnabled(child) ? 1 : 0)
         .add("length", static_cast<long long>(text.size()))
-        .add("text", utf8(text.size() > 4096 ? text.substr(0, 4096) : text))
+        .add("text", utf8(text.size() > 65536 ? text.substr(0, 65536) : text))
         .add("limit", windowClass == L"RichEdit50W" ? SendMessageW(child, EM_GETLIMITTEXT, 0, 0) : 0)
         .add("items", items)
         .add("columns", columns);
