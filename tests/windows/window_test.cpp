@@ -115,6 +115,62 @@ TEST_F(Window, TheControlsCarryTheDesignsFonts)
     }
 }
 
+// The screen's density as the desktop sets it (the registry's LogPixels,
+// read by each program as it starts), for one test; the design's 96 after.
+class ScreenDensity {
+public:
+    explicit ScreenDensity(int dpi) { set(dpi); }
+    ~ScreenDensity() { set(96); }
+    ScreenDensity(const ScreenDensity&) = delete;
+    ScreenDensity& operator=(const ScreenDensity&) = delete;
+
+private:
+    static void set(int dpi)
+    {
+        testing_support::runCommand(wineCommand("reg", {"add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                                                        "REG_DWORD", "/d", std::to_string(dpi), "/f"}),
+                                    std::chrono::seconds(60));
+    }
+};
+
+int mulDiv(int a, int b, int c)
+{
+    return static_cast<int>((static_cast<long long>(a) * b + c / 2) / c);
+}
+
+// At 120 dots per inch the font grows by 120/96 and the layout by the
+// font's new text height over the design's 13, as the system measures it.
+TEST_F(Window, FollowsTheScreensDensity)
+{
+    auto db = freshDatabase("sqlite");
+    ScreenDensity density(120);
+    start("sqlite");
+    ASSERT_TRUE(waitForForm()) << "no Form1 window appeared";
+    const std::optional<WindowReport> report = waitForWindowReport();
+    ASSERT_TRUE(report);
+    const std::vector<ProbeLine> fonts = probeFonts("Form1");
+    for (const ProbeLine& font : fonts) {
+        if (font["set"] == "1") {
+            EXPECT_EQ(font["height"], "-14") << font["class"];  // -11 * 120 / 96
+        }
+    }
+    const int textHeight = mulDiv(static_cast<int>(report->window.number("clientWidth")), 13, 688);
+    EXPECT_GT(textHeight, 13);
+    EXPECT_EQ(report->window.number("clientWidth"), mulDiv(688, textHeight, 13));
+    EXPECT_EQ(report->window.number("clientHeight"), mulDiv(446, textHeight, 13));
+    ASSERT_EQ(report->controls.size(), std::size(kControls));
+    for (std::size_t i = 0; i < std::size(kControls); ++i) {
+        const ProbeLine& control = report->controls[i];
+        const Place& place = kControls[i];
+        SCOPED_TRACE(std::string(place.windowClass) + " " + place.text);
+        EXPECT_EQ(control.number("left"), mulDiv(place.left, textHeight, 13));
+        EXPECT_EQ(control.number("top"), mulDiv(place.top, textHeight, 13));
+        EXPECT_EQ(control.number("width"), mulDiv(place.width, textHeight, 13));
+        EXPECT_EQ(control.number("height"), mulDiv(place.height, textHeight, 13));
+    }
+    EXPECT_EQ(session->close(*waitForForm()), 0);
+}
+
 // What the first message holds is shown as it is: text that looks like rich
 // text or markup stays text.
 struct FirstMessage {

@@ -83,6 +83,13 @@ Win32Window::Win32Window(const std::string& name, core::ExceptionHandler& errors
 {
 }
 
+Win32Window::~Win32Window()
+{
+    // Destroying the window sends it its last messages, which the window
+    // object handles while all of it is still there.
+    m_window.reset();
+}
+
 LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {

@@ -41,6 +41,7 @@ private:
 class Win32Window final : public native::Window {
 public:
     Win32Window(const std::string& name, core::ExceptionHandler& errors);
+    ~Win32Window() override;
 
     HWND hwnd() const { return m_window.get(); }
 
