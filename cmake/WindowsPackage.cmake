@@ -5,6 +5,12 @@
 # with a password never gets this far (cmake/DataSourceSecret.cmake).
 find_program(MULTIPLAYER_WIXL wixl)
 
+# Windows Installer replaces an installed package only by one of a higher
+# version (of its first three fields): a site that deploys a rebuild of the
+# same program version (for another Data Source, say) raises this.
+set(MULTIPLAYER_MSI_VERSION "${PROJECT_VERSION}" CACHE STRING
+    "The MSI's version: the program's, unless a rebuild has to replace an installed package")
+
 # multiplayer_add_msi(<target> PROGRAM <program target> OUTPUT <file.msi> [ALL])
 #
 # Makes the MSI of one build of the program; `cmake --build . --target
@@ -28,6 +34,7 @@ function(multiplayer_add_msi target)
   endif()
   # wixl finds the files it packs by names relative to where it runs: the
   # program and its icon are staged beside the installer's description.
+  set(MSI_VERSION "${MULTIPLAYER_MSI_VERSION}")
   set(MSI_PROGRAM multiplayer.exe)
   set(MSI_ICON mainicon.ico)
   set(icon "${PROJECT_BINARY_DIR}/app/win32/mainicon.ico")
@@ -66,4 +73,4 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(MULTIPLAYER_MSI_ARCH x64)
 endif()
 multiplayer_add_msi(multiplayer_msi PROGRAM multiplayer
-  OUTPUT "${PROJECT_BINARY_DIR}/multiplayer-${PROJECT_VERSION}-${MULTIPLAYER_MSI_ARCH}.msi")
+  OUTPUT "${PROJECT_BINARY_DIR}/multiplayer-${MULTIPLAYER_MSI_VERSION}-${MULTIPLAYER_MSI_ARCH}.msi")

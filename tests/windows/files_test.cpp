@@ -172,6 +172,9 @@ TEST_F(Files, ALinuxCopyAndAWindowsCopyAddToOneFileAtOnce)
     ASSERT_TRUE(eventually([&] { return count(messages(*db), kAdded) >= kWindowsClicks; }, 60s));
 
     const reliability::AdderReport report = linux.report(0);
+    std::cout << "[figures] one file, at once: the Linux copy added " << report.written.size()
+              << " rows, the Windows copy under wine " << count(messages(*db), kAdded)
+              << " (its clicks: " << kWindowsClicks << ")\n";
     EXPECT_TRUE(report.failed.empty()) << report.errors.size() << " Linux adds failed, the first: "
                                        << (report.errors.empty() ? "" : report.errors.front());
     const reliability::TableContents table = reliability::TableContents::read(*db);
@@ -210,6 +213,8 @@ TEST_F(Files, AWindowsCopyKilledWhileItAddsLeavesTheFileWhole)
 
     EXPECT_EQ(db->query("PRAGMA integrity_check"), kIntact);
     const std::vector<Row> rows = messages(*db);
+    std::cout << "[figures] a Windows copy killed while it added under wine: " << rows.size()
+              << " rows in the file, whole\n";
     EXPECT_EQ(count(rows, kAdded), rows.size()) << "a row is not whole";
     // The file takes the next add, from Linux and from a new Windows copy.
     db->insertRow("Messages", {"Username", "Message"}, {Cell("linux"), Cell("after")});

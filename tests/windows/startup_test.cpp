@@ -129,6 +129,37 @@ TEST_F(Startup, AnErrorInFormCreateIsReportedAndTheWindowOpens)
     EXPECT_EQ(session->close(*form), 0);
 }
 
+// The application's title is the executable's name without its extension,
+// every letter after the first in lower case by the system's own rules;
+// the start-up report names the executable as it is.
+TEST_F(Startup, TheTitleAndTheModuleNameComeFromTheExecutablesName)
+{
+    auto db = testing_support::makeSqliteTestDatabaseAt(databasePath("sqlite"));
+    db->createTable("Messages", {"Username"});
+    const std::string renamed = logs.path() + "/\xc3\x84RGER \xc3\x9c\xc3\x9f.EXE";  // ÄRGER Üß.EXE
+    std::filesystem::copy_file(program("sqlite"), renamed);
+    startWindowsProgram(renamed);
+    const std::optional<BoxReport> box = waitForBox("\xc3\x84rger \xc3\xbc\xc3\x9f");  // Ärger üß
+    ASSERT_TRUE(box) << "no box titled with the executable's name in lower case";
+    const std::optional<WindowId> shown = session->waitForBox("\xc3\x84rger \xc3\xbc\xc3\x9f");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(session->dismissBox(*shown));
+    const std::optional<WindowId> form = waitForForm();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(session->close(*form), 0);
+
+    std::filesystem::remove(databasePath("sqlite"));
+    startWindowsProgram(renamed);
+    const std::optional<BoxReport> failed = waitForBox("Application Error");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->message().rfind("Exception EOleException in module \xc3\x84RGER \xc3\x9c\xc3\x9f.EXE at ", 0), 0u)
+        << failed->message();
+    const std::optional<WindowId> failedBox = session->waitForBox("Application Error");
+    ASSERT_TRUE(failedBox);
+    EXPECT_TRUE(session->dismissBox(*failedBox));
+    EXPECT_EQ(session->process().waitForExit(kPatience), 1);
+}
+
 // The show command a desktop starts the program with (STARTUPINFO), given
 // here by the probe, which starts it and ends with its exit code.
 struct ShowCase {

@@ -21,6 +21,7 @@
 
 #include <commctrl.h>
 #include <richedit.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
@@ -31,15 +32,6 @@ namespace {
 using probe::className;
 using probe::Line;
 using probe::utf8;
-
-std::wstring utf16(const char* text)
-{
-    const int needed = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(needed), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), needed);
-    out.resize(out.size() - 1);
-    return out;
-}
 
 // The window's text as the window gives it (WM_GETTEXT, which the system
 // carries across processes).
@@ -244,14 +236,14 @@ int fonts(const std::wstring& title)
     return 0;
 }
 
-int launch(const std::string& show, const std::wstring& program)
+int launch(const std::wstring& show, const std::wstring& program)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    if (show == "maximized")
+    if (show == L"maximized")
         startup.wShowWindow = SW_SHOWMAXIMIZED;
-    else if (show == "minnoactive")
+    else if (show == L"minnoactive")
         startup.wShowWindow = SW_SHOWMINNOACTIVE;
     else
         startup.wShowWindow = SW_SHOWNORMAL;
@@ -274,20 +266,24 @@ int launch(const std::string& show, const std::wstring& program)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    const std::string command = argc > 1 ? argv[1] : "";
+    // The arguments as the system has them, UTF-16, whatever the code page.
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const std::wstring command = argc > 1 ? argv[1] : L"";
     int result = 2;
-    if (command == "window" && argc == 3)
-        result = window(utf16(argv[2]));
-    else if (command == "box" && argc == 3)
-        result = box(utf16(argv[2]));
-    else if (command == "fonts" && argc == 3)
-        result = fonts(utf16(argv[2]));
-    else if (command == "launch" && argc == 4)
-        result = launch(argv[2], utf16(argv[3]));
+    if (command == L"window" && argc == 3)
+        result = window(argv[2]);
+    else if (command == L"box" && argc == 3)
+        result = box(argv[2]);
+    else if (command == L"fonts" && argc == 3)
+        result = fonts(argv[2]);
+    else if (command == L"launch" && argc == 4)
+        result = launch(argv[2], argv[3]);
     else
-        std::fprintf(stderr, "usage: window_probe window|box TITLE | fonts TITLE | launch SHOW PROGRAM\n");
+        std::fprintf(stderr, "usage: window_probe window|box|fonts TITLE | launch SHOW PROGRAM\n");
+    LocalFree(argv);
     std::fflush(stdout);
     return result;
 }
