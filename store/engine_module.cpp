@@ -1,8 +1,7 @@
 #include "store/engine_module.h"
 
 #include "core/exceptions.h"
-
-#include <dlfcn.h>
+#include "store/module_library.h"
 
 #include <filesystem>
 #include <vector>
@@ -18,58 +17,25 @@ constexpr const char* kNotInstalled = "Provider cannot be found. It may not be p
     throw core::EOleException(std::string(kNotInstalled) + "\n" + reason);
 }
 
-// Where a module may lie, in the order they are tried: beside the program
-// (a build tree), then where it is installed, relative to the program so
-// that an installed tree can be moved as a whole.
-std::vector<std::filesystem::path> candidates(const std::string& module)
-{
-    const std::string file = "lib" + module + ".so";
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path folder = program.parent_path();
-    return {folder / file, (folder / MULTIPLAYER_MODULE_DIR / file).lexically_normal()};
-}
-
-// The module's library, loaded for good: the engines it makes, their tables
-// and the errors they raise all run its code, so it is never unloaded, and
-// its handle can be let go of at once.
-class Library {
-public:
-    explicit Library(const std::filesystem::path& path)
-        : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
-    {
-        if (m_handle == nullptr)
-            notInstalled(dlerror());
-    }
-    ~Library() { dlclose(m_handle); }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    EngineFactory* factory() const
-    {
-        void* symbol = dlsym(m_handle, kEngineFactory);
-        if (symbol == nullptr)
-            notInstalled(dlerror());
-        return reinterpret_cast<EngineFactory*>(symbol);
-    }
-
-private:
-    void* m_handle;
-};
-
 }  // namespace
 
 std::unique_ptr<Engine> openModuleEngine(const std::string& module, const ConnectionSettings& settings)
 {
-    const std::vector<std::filesystem::path> paths = candidates(module);
+    const std::vector<std::filesystem::path> paths = moduleCandidates(module);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         // The last place is tried even when nothing is there, for the
         // loader's reason.
         std::error_code error;
         if (i + 1 < paths.size() && !std::filesystem::exists(paths[i], error))
             continue;
-        Library library(paths[i]);
-        return std::unique_ptr<Engine>(library.factory()(kEngineInterface, settings));
+        EngineFactory* factory = nullptr;
+        try {
+            ModuleLibrary library(paths[i]);
+            factory = reinterpret_cast<EngineFactory*>(library.symbol(kEngineFactory));
+        } catch (const ModuleError& error) {
+            notInstalled(error.what());
+        }
+        return std::unique_ptr<Engine>(factory(kEngineInterface, settings));
     }
     notInstalled("no place to look for " + module);
 }
