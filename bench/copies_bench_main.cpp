@@ -19,6 +19,7 @@
 #include "store/connection_string.h"
 #include "store/engines.h"
 #include "store/postgres/postgres_add.h"
+#include "tests/support/add_message.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -47,7 +48,6 @@ public:
         m_connection->ConnectionString = store::ConnectionString::write(
             {{"Provider", store::kPostgresProvider}, {"Data Source", dataSource}, {"Persist Security Info", "False"}});
         m_connection->Provider = store::kPostgresProvider;
-        m_connection->LoginPrompt = false;
         m_table = m_owner.create<store::TADOTable>("ADOTable1");
         m_table->setConnection(m_connection);
         m_table->TableName = "messages";
@@ -56,13 +56,7 @@ public:
         m_table->FieldByName("Message")->AsString();
     }
 
-    void add()
-    {
-        m_table->Insert();
-        m_table->FieldByName("Username")->setAsString("Test");
-        m_table->FieldByName("Message")->setAsString("Hello");
-        m_table->Post();
-    }
+    void add() { testing_support::addMessage(*m_table, "Test", "Hello"); }
 
 private:
     core::TComponent m_owner{nullptr, "Form1"};

@@ -12,7 +12,7 @@
 // Prints one line per failover and, per kind and path, the median and the
 // worst over every copy and failover. Needs root (network namespaces).
 #include "tests/cluster/patroni_cluster.h"
-#include "tests/reliability/copies.h"
+#include "tests/support/copies.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -64,11 +64,11 @@ int main(int argc, char* argv[])
     try {
         PatroniCluster cluster(0, PatroniCluster::Timing::Shipped);
         testing_support::TempDir outputs;
-        reliability::Copies copies(outputs.path());
+        testing_support::Copies copies(outputs.path());
         // The program's own timeouts (STORE_CONNECTION_TIMEOUT, STORE_COMMAND_TIMEOUT).
         for (int i = 0; i < 2 * kCopiesPerPath; ++i) {
             const bool direct = i < kCopiesPerPath;
-            copies.start(reliability::adderCommand(
+            copies.start(testing_support::adderCommand(
                 "PostgreSQL", direct ? cluster.twoHostDataSource() : cluster.poolerDataSource(), 100000000,
                 {"--wait-start", "--timeout", "30", "--connect-timeout", "15", "--pace", "50", "--tag",
                  std::string(direct ? "d" : "p").append(std::to_string(i)), "--tries", "100000"}));

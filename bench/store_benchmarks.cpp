@@ -4,6 +4,7 @@
 #include "core/component.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
+#include "tests/support/add_message.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,11 +21,8 @@ public:
     {
         auto* connection = m_owner.create<store::TADOConnection>("ADOConnection1");
         connection->ConnectionString = connectionString;
-        connection->LoginPrompt = false;
-        connection->Mode = store::TConnectMode::cmShareDenyNone;
         m_table = m_owner.create<store::TADOTable>("ADOTable1");
         m_table->setConnection(connection);
-        m_table->CursorType = store::TCursorType::ctStatic;
         m_table->TableName = "Messages";
         connection->Open();
         m_table->Open();
@@ -49,14 +47,7 @@ class OurAdder final : public Adder {
 public:
     explicit OurAdder(const std::string& connectionString) : m_opened(connectionString) {}
 
-    void add() override
-    {
-        store::TADOTable& table = m_opened.table();
-        table.Insert();
-        table.FieldByName("Username")->setAsString("Test");
-        table.FieldByName("Message")->setAsString("Hello");
-        table.Post();
-    }
+    void add() override { testing_support::addMessage(m_opened.table(), "Test", "Hello"); }
 
 private:
     OpenedTable m_opened;

@@ -3,27 +3,12 @@
 #include "core/exceptions.h"
 #include "store/connection_string.h"
 #include "store/engines.h"
+#include "store/ignored_properties.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace store {
-
-namespace {
-
-constexpr std::array<std::pair<const char*, TConnectMode>, 8> kModes{{
-    {"cmUnknown", TConnectMode::cmUnknown},
-    {"cmRead", TConnectMode::cmRead},
-    {"cmWrite", TConnectMode::cmWrite},
-    {"cmReadWrite", TConnectMode::cmReadWrite},
-    {"cmShareDenyRead", TConnectMode::cmShareDenyRead},
-    {"cmShareDenyWrite", TConnectMode::cmShareDenyWrite},
-    {"cmShareExclusive", TConnectMode::cmShareExclusive},
-    {"cmShareDenyNone", TConnectMode::cmShareDenyNone},
-}};
-
-}  // namespace
 
 TADOConnection::TADOConnection(core::TComponent* owner, std::string name) : TComponent(owner, std::move(name)) {}
 
@@ -32,14 +17,6 @@ TADOConnection::~TADOConnection()
     Close();
     for (ConnectionReader* reader : std::vector<ConnectionReader*>(m_readers))
         reader->connectionDestroyed();
-}
-
-void TADOConnection::setConnected(bool value)
-{
-    if (value)
-        Open();
-    else
-        Close();
 }
 
 void TADOConnection::Open()
@@ -80,10 +57,6 @@ void TADOConnection::setDesignProperty(const std::string& name, const core::Desi
         ConnectionString = value.asString();
     } else if (name == "Provider") {
         Provider = value.asString();
-    } else if (name == "Mode") {
-        Mode = core::enumValue(value, kModes);
-    } else if (name == "LoginPrompt") {
-        LoginPrompt = value.asBoolean();
     } else if (name == "ConnectionTimeout") {
         ConnectionTimeout = static_cast<int>(value.asInteger());
     } else if (name == "CommandTimeout") {
@@ -91,7 +64,7 @@ void TADOConnection::setDesignProperty(const std::string& name, const core::Desi
     } else if (name == "Connected") {
         // Only noted while the design is read: the connection opens in Loaded().
         m_connectWhenLoaded = value.asBoolean();
-    } else {
+    } else if (!readIgnoredProperty("TADOConnection", name, value)) {
         TComponent::setDesignProperty(name, value);
     }
 }

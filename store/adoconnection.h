@@ -25,17 +25,6 @@ protected:
     ~ConnectionReader() = default;
 };
 
-enum class TConnectMode {
-    cmUnknown,
-    cmRead,
-    cmWrite,
-    cmReadWrite,
-    cmShareDenyRead,
-    cmShareDenyWrite,
-    cmShareExclusive,
-    cmShareDenyNone
-};
-
 class TADOConnection : public core::TComponent {
 public:
     TADOConnection(core::TComponent* owner, std::string name);
@@ -43,13 +32,16 @@ public:
 
     std::string ConnectionString;
     std::string Provider;
-    TConnectMode Mode = TConnectMode::cmUnknown;
-    bool LoginPrompt = true;
-    int ConnectionTimeout = 15;  // seconds to reach the database
-    int CommandTimeout = 30;     // seconds one operation may wait for a lock
+    // Seconds to reach a database server, for each server the Data Source
+    // names; 0: no limit. It does not apply to an SQLite file.
+    int ConnectionTimeout = 15;
+    // Seconds to wait for another copy's lock (SQLite's wait, PostgreSQL's
+    // lock_timeout), and for a database server's answer to each round trip
+    // (then a second's grace, and at most a second for the cancel request);
+    // 0: SQLite does not wait, PostgreSQL waits without limit.
+    int CommandTimeout = 30;
 
     bool Connected() const { return m_engine != nullptr; }
-    void setConnected(bool value);
     void Open();
     // Closes the datasets that read through this connection first.
     void Close();

@@ -1,23 +1,11 @@
 #include "store/adotable.h"
 
 #include "core/exceptions.h"
+#include "store/ignored_properties.h"
 
-#include <array>
 #include <utility>
 
 namespace store {
-
-namespace {
-
-constexpr std::array<std::pair<const char*, TCursorType>, 5> kCursorTypes{{
-    {"ctUnspecified", TCursorType::ctUnspecified},
-    {"ctOpenForwardOnly", TCursorType::ctOpenForwardOnly},
-    {"ctKeyset", TCursorType::ctKeyset},
-    {"ctDynamic", TCursorType::ctDynamic},
-    {"ctStatic", TCursorType::ctStatic},
-}};
-
-}  // namespace
 
 TADOTable::TADOTable(core::TComponent* owner, std::string name) : TDataSet(owner, std::move(name)) {}
 
@@ -55,9 +43,7 @@ void TADOTable::setDesignProperty(const std::string& name, const core::DesignVal
         m_connectionName = value.asIdentifier();  // resolved once every component exists
     } else if (name == "TableName") {
         TableName = value.asString();
-    } else if (name == "CursorType") {
-        CursorType = core::enumValue(value, kCursorTypes);
-    } else {
+    } else if (!readIgnoredProperty("TADOTable", name, value)) {
         TDataSet::setDesignProperty(name, value);
     }
 }

@@ -8,8 +8,6 @@
 
 namespace store {
 
-enum class TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
-
 class TADOTable : public TDataSet, private ConnectionReader {
 public:
     TADOTable(core::TComponent* owner, std::string name);
@@ -19,7 +17,6 @@ public:
     void setConnection(TADOConnection* connection);
 
     std::string TableName;
-    TCursorType CursorType = TCursorType::ctKeyset;
 
     void setDesignProperty(const std::string& name, const core::DesignValue& value) override;
     void Loaded() override;

@@ -40,14 +40,6 @@ void TDataSet::databaseError(const std::string& message) const
     throw core::EDatabaseError(Name() + ": " + message);
 }
 
-void TDataSet::setActive(bool value)
-{
-    if (value)
-        Open();
-    else
-        Close();
-}
-
 void TDataSet::Open()
 {
     if (Active())

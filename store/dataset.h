@@ -43,7 +43,6 @@ public:
     ~TDataSet() override;
 
     bool Active() const { return m_state != TDataSetState::dsInactive; }
-    void setActive(bool value);
     void Open();
     // Closing discards a pending record: it is not written.
     void Close();

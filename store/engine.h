@@ -20,9 +20,14 @@ namespace store {
 struct ConnectionSettings {
     std::string provider;
     std::string dataSource;
-    int connectionTimeoutSeconds = 15;     // how long to wait to reach the database
-    int commandTimeoutSeconds = 30;        // how long one operation may wait for another copy's lock
-                                           // or a server's answer
+    // Seconds to reach a database server, for each server the Data Source
+    // names; 0: no limit. It does not apply to an SQLite file.
+    int connectionTimeoutSeconds = 15;
+    // Seconds to wait for another copy's lock (SQLite's wait, PostgreSQL's
+    // lock_timeout), and for a database server's answer to each round trip
+    // (then a second's grace, and at most a second for the cancel request);
+    // 0: SQLite does not wait, PostgreSQL waits without limit.
+    int commandTimeoutSeconds = 30;
     core::WaitIndicator* waits = nullptr;  // told when a wait goes on long enough to be seen
 };
 

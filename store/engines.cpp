@@ -1,6 +1,5 @@
 #include "store/engines.h"
 
-#include "core/exceptions.h"
 #include "core/names.h"
 #include "store/engine_module.h"
 #include "store/sqlite/sqlite_engine.h"
@@ -20,7 +19,7 @@ std::unique_ptr<Engine> openEngine(const ConnectionSettings& settings)
     // only by a program that talks to a server.
     if (core::sameName(settings.provider, kPostgresProvider))
         return openModuleEngine("multiplayer_postgres", settings);
-    throw core::EOleException("Provider cannot be found. It may not be properly installed.");
+    providerNotFound();
 }
 
 }  // namespace store

@@ -35,7 +35,7 @@ private:
 };
 
 // Why loading failed, in the loader's words; raised by ModuleLibrary.
-class ModuleError : public std::runtime_error {
+class LoaderError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

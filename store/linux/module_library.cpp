@@ -18,7 +18,7 @@ ModuleLibrary::ModuleLibrary(const std::filesystem::path& path)
     : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
 {
     if (m_handle == nullptr)
-        throw ModuleError(dlerror());
+        throw LoaderError(dlerror());
 }
 
 ModuleLibrary::~ModuleLibrary()
@@ -30,7 +30,7 @@ void* ModuleLibrary::symbol(const char* name) const
 {
     void* symbol = dlsym(m_handle, name);
     if (symbol == nullptr)
-        throw ModuleError(dlerror());
+        throw LoaderError(dlerror());
     return symbol;
 }
 

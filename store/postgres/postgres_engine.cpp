@@ -1,7 +1,7 @@
 // The server engine, built as a module that alone links libpq: one table on
 // a PostgreSQL server that every machine reaches.
-#include "core/exceptions.h"
 #include "store/engine_module.h"
+#include "store/module_side.h"
 #include "store/postgres/postgres_session.h"
 #include "store/postgres/postgres_table.h"
 
@@ -29,11 +29,11 @@ private:
 
 }  // namespace store::postgres
 
-extern "C" __attribute__((visibility("default"))) store::Engine* multiplayer_open_engine(
-    int interface, const store::ConnectionSettings& settings)
+// MULTIPLAYER_MODULE_EXPORT is how this system's linker is told to export it.
+extern "C" MULTIPLAYER_MODULE_EXPORT std::optional<store::ModuleError> multiplayer_open_engine(
+    int interface, const store::ConnectionSettings& settings, std::unique_ptr<store::ModuleEngine>& engine) noexcept
 {
     static_assert(std::is_same_v<decltype(multiplayer_open_engine), store::EngineFactory>);
-    if (interface != store::kEngineInterface)
-        throw core::EOleException("The PostgreSQL module was built for another version of the program");
-    return std::make_unique<store::postgres::PostgresEngine>(settings).release();
+    return store::module_side::openEngine(interface, engine,
+                                          [&] { return std::make_unique<store::postgres::PostgresEngine>(settings); });
 }

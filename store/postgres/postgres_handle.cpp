@@ -61,7 +61,7 @@ Sqlstate sqlstateOf(const core::EOleException& error)
     return Sqlstate::Other;
 }
 
-void raise(PGconn* conn, const PGresult* result)
+void throwServerError(PGconn* conn, const PGresult* result)
 {
     std::string message, code;
     if (result != nullptr) {
@@ -81,7 +81,7 @@ void raise(PGconn* conn, const PGresult* result)
     throw core::EOleException(message, code);
 }
 
-void raiseConnectFailure(PGconn* conn)
+void throwConnectFailure(PGconn* conn)
 {
     std::string message = conn != nullptr ? libpqText(PQerrorMessage(conn)) : std::string();
     throw core::EOleException(message.empty() ? "Out of memory while connecting to the database server" : message,
@@ -92,7 +92,7 @@ void check(PGconn* conn, const PGresult* result)
 {
     ExecStatusType status = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        raise(conn, result);
+        throwServerError(conn, result);
 }
 
 std::optional<std::string> textValue(const PGresult* result, int row, int column)

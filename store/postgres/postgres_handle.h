@@ -50,10 +50,10 @@ Sqlstate sqlstateOf(const core::EOleException& error);
 // Raises core::EOleException with the server's primary message and SQLSTATE
 // when the result carries them, otherwise with libpq's own text for the
 // connection.
-[[noreturn]] void raise(PGconn* conn, const PGresult* result);
+[[noreturn]] void throwServerError(PGconn* conn, const PGresult* result);
 
 // Raises libpq's text for a connection that could not be established.
-[[noreturn]] void raiseConnectFailure(PGconn* conn);
+[[noreturn]] void throwConnectFailure(PGconn* conn);
 
 // The one success check every statement's result passes: raises the
 // result's error (or the connection's, for a missing result) unless it has

@@ -4,8 +4,6 @@
 #include "store/postgres/postgres_data_source.h"
 #include "store/postgres/postgres_wait.h"
 
-#include <poll.h>
-
 #include <algorithm>
 
 namespace store::postgres {
@@ -93,20 +91,21 @@ ConnectionHandle Session::connect()
     // Each server named gets the connection timeout, as libpq's own
     // connect_timeout gives each: a server whose link is silent fails by the
     // system's timeout (tcp_user_timeout), and libpq tries the next.
-    ServerWait wait(std::chrono::seconds(m_connectionTimeout) * serversNamed(conn.get()), m_waits);
+    const int servers = serversNamed(conn.get());
+    ServerWait wait(std::chrono::seconds(m_connectionTimeout) * servers, m_waits);
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (PQstatus(conn.get()) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
-        if (!wait.until(PQsocket(conn.get()), state == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {
+        if (!wait.until(PQsocket(conn.get()), state == PGRES_POLLING_READING ? Awaited::Read : Awaited::Write)) {
             throw core::EOleException(
-                "The database server could not be reached within " + secondsText(m_connectionTimeout) + ".",
+                "The database server could not be reached within " + secondsText(m_connectionTimeout * servers) + ".",
                 sqlstateCode(Sqlstate::UnableToConnect));
         }
         state = PQconnectPoll(conn.get());
     }
     if (PQstatus(conn.get()) != CONNECTION_OK)
-        raiseConnectFailure(conn.get());
+        throwConnectFailure(conn.get());
     if (PQsetnonblocking(conn.get(), 1) != 0)
-        raiseConnectFailure(conn.get());
+        throwConnectFailure(conn.get());
     PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
     return conn;
 }
@@ -128,7 +127,7 @@ PGconn* Session::live()
 std::vector<ResultHandle> Session::run(std::vector<Statement> statements)
 {
     statements.insert(statements.begin(), Statement{kReadSettings, {m_timeouts.lock, m_timeouts.statement}});
-    std::vector<ResultHandle> results = send(statements, Transaction::Own);
+    std::vector<ResultHandle> results = send(statements, Transaction::New);
     results.erase(results.begin());
     return results;
 }
@@ -162,8 +161,7 @@ std::vector<ResultHandle> Session::send(const std::vector<Statement>& statements
                 } catch (const core::EOleException&) {
                 }
             }
-            check(m_conn.get(), error.get());
-            raise(m_conn.get(), nullptr);
+            throwServerError(m_conn.get(), error.get());
         }
     }
     return results;
@@ -175,12 +173,12 @@ std::vector<ResultHandle> Session::roundTrip(const std::vector<Statement>& state
 {
     PGconn* conn = m_conn.get();
     if (conn == nullptr)
-        raise(nullptr, nullptr);
+        throwServerError(nullptr, nullptr);
     ServerWait wait(
         m_commandTimeout > 0 ? std::chrono::seconds(m_commandTimeout) + kAnswerGrace : std::chrono::milliseconds(0),
         m_waits);
     if (PQenterPipelineMode(conn) != 1)
-        raise(conn, nullptr);
+        throwServerError(conn, nullptr);
     // A statement that could not be sent has no result, which reports why.
     for (const Statement& statement : statements) {
         std::vector<const char*> values = parameterValues(statement.parameters);
@@ -218,7 +216,7 @@ ResultHandle Session::nextResult(PGconn* conn, ServerWait& wait)
             break;
         // While sending, answers are read too: the server may be waiting
         // for the program to read before it reads more itself.
-        if (!wait.until(PQsocket(conn), flushed == 1 ? POLLIN | POLLOUT : POLLIN))
+        if (!wait.until(PQsocket(conn), flushed == 1 ? Awaited::ReadOrWrite : Awaited::Read))
             unanswered();
         if (PQconsumeInput(conn) != 1)
             break;

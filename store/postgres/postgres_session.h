@@ -43,10 +43,10 @@ struct Timeouts {
     std::string statement;
 };
 
-// Where the statements sent go: a transaction of their own that ends with
-// them, a transaction they open (their first statement is BEGIN), or the
-// transaction an earlier send opened.
-enum class Transaction { Own, Begin, Continue };
+// Where the statements sent go: a new transaction, which ends with them
+// unless their first statement is BEGIN; or on in the transaction that an
+// earlier send left open.
+enum class Transaction { New, Continue };
 
 class Session {
 public:

@@ -57,6 +57,7 @@ PostgresTable::PostgresTable(Session& session, const std::string& name) : m_sess
     for (const std::string& column : m_columns)
         list.push_back(quoteIdentifier(column));
     m_selectList = joined(list, ", ");
+    m_shape = {m_key.size(), m_columns.size()};
     const std::string select = "SELECT " + m_selectList + " FROM " + m_table;
     m_first = select + " LIMIT 1";
     if (!m_key.empty()) {
@@ -100,56 +101,25 @@ void PostgresTable::find(const std::string& name)
     }
 }
 
-Record PostgresTable::recordAt(const PGresult* result, int row) const
-{
-    // The key's parts come first.
-    Record record;
-    const int parts = static_cast<int>(m_key.size());
-    for (int i = 0; i < parts; ++i)
-        record.key.parts.push_back(textValue(result, row, i).value_or(std::string()));
-    record.values.reserve(m_columns.size());
-    for (std::size_t i = 0; i < m_columns.size(); ++i)
-        record.values.push_back(textValue(result, row, parts + static_cast<int>(i)));
-    return record;
-}
-
 std::optional<Record> PostgresTable::first()
 {
-    ResultHandle result = m_session.exec(m_first);
-    if (PQntuples(result.get()) == 0)
-        return std::nullopt;
-    return recordAt(result.get(), 0);
+    return m_shape.first(m_session.exec(m_first).get());
 }
 
 std::optional<Record> PostgresTable::reread(const Record& current)
 {
-    return reread(current.key);
-}
-
-std::optional<Record> PostgresTable::reread(const RowKey& key)
-{
-    if (m_key.empty() || key.parts.size() != m_key.size())
+    if (m_key.empty() || current.key.parts.size() != m_key.size())
         return std::nullopt;
-    ResultHandle result = m_session.exec(m_byKey, key.parts);
-    if (PQntuples(result.get()) == 0)
-        return std::nullopt;
-    return recordAt(result.get(), 0);
+    return m_shape.first(m_session.exec(m_byKey, current.key.parts).get());
 }
 
 Record PostgresTable::insert(PendingInsert& row)
 {
-    return addExactlyOnce(m_session, *this, row);
+    const AddPlan plan = addPlan(row);
+    return addExactlyOnce(m_session, plan, row);
 }
 
-Record PostgresTable::assignedRecord(const PendingInsert& row, RowKey key) const
-{
-    Record record{std::move(key), std::vector<Value>(m_columns.size())};
-    for (const auto& [column, value] : row.assigned)
-        record.values.at(column) = value;
-    return record;
-}
-
-Statement PostgresTable::insertStatement(const PendingInsert& row)
+AddPlan PostgresTable::addPlan(const PendingInsert& row)
 {
     // The program always assigns the same columns, so the statement is
     // made once and again only when the set of columns changes.
@@ -172,7 +142,7 @@ Statement PostgresTable::insertStatement(const PendingInsert& row)
         m_insertColumns = std::move(columns);
     }
     statement.sql = m_insert;
-    return statement;
+    return {std::move(statement), m_selectList, m_byKey, m_shape};
 }
 
 }  // namespace store::postgres

@@ -4,6 +4,7 @@
 
 #include "store/engine.h"
 #include "store/postgres/postgres_add.h"
+#include "store/postgres/postgres_row_shape.h"
 #include "store/postgres/postgres_session.h"
 
 #include <optional>
@@ -12,7 +13,7 @@
 
 namespace store::postgres {
 
-class PostgresTable final : public EngineTable, private AddTarget {
+class PostgresTable final : public EngineTable {
 public:
     // Finds the table as the server finds the name written without quotes,
     // preferring a table of exactly that name; raises when there is none.
@@ -24,12 +25,6 @@ public:
     Record insert(PendingInsert& row) override;
 
 private:
-    Statement insertStatement(const PendingInsert& row) override;
-    std::string returnedColumns() const override { return m_selectList; }
-    Record returnedRecord(const PGresult* result) const override { return recordAt(result, 0); }
-    Record assignedRecord(const PendingInsert& row, RowKey key) const override;
-    std::optional<Record> reread(const RowKey& key) override;
-
     // What identifies a row: an expression selected ahead of the columns,
     // and the type its text is read back as.
     struct KeyPart {
@@ -38,13 +33,15 @@ private:
     };
 
     void find(const std::string& name);
-    Record recordAt(const PGresult* result, int row) const;
+    // What an add of that row needs to know of the table.
+    AddPlan addPlan(const PendingInsert& row);
 
     Session& m_session;
     std::string m_table;  // schema-qualified and quoted
     std::vector<std::string> m_columns;
     std::vector<KeyPart> m_key;
     std::string m_selectList;  // the key's parts, then the columns
+    RowShape m_shape;          // of a row read by that list
     std::string m_first;
     std::string m_byKey;
     std::string m_insert;

@@ -2,6 +2,7 @@
 
 #include "core/exceptions.h"
 #include "core/names.h"
+#include "store/sql_identifier.h"
 #include "store/sqlite/database_path.h"
 #include "store/sqlite/sqlite_handle.h"
 

@@ -2,8 +2,6 @@
 // that turns SQLite's result codes into our errors.
 #pragma once
 
-#include "store/sql_identifier.h"
-
 #include <sqlite3.h>
 
 #include <memory>

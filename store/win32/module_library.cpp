@@ -55,7 +55,7 @@ ModuleLibrary::ModuleLibrary(const std::filesystem::path& path)
     : m_handle(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH))
 {
     if (m_handle == nullptr)
-        throw ModuleError(lastError(path));
+        throw LoaderError(lastError(path));
 }
 
 // The library stays loaded: see module_library.h.
@@ -65,7 +65,7 @@ void* ModuleLibrary::symbol(const char* name) const
 {
     FARPROC found = GetProcAddress(static_cast<HMODULE>(m_handle), name);
     if (found == nullptr)
-        throw ModuleError(std::string("no function ") + name + " in the module");
+        throw LoaderError(std::string("no function ") + name + " in the module");
     return reinterpret_cast<void*>(found);
 }
 

@@ -140,6 +140,8 @@ int main(int argc, char** argv)
     // Listing the cases happens at build time, where there may be no display.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+    // No X server: see tests/support/qt_test_main.cpp.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_FONT_DPI", "96");
     app::TApplication application(argc, argv);
     theApplication = &application;

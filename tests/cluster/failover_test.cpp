@@ -9,7 +9,7 @@
 // rejoins as the synchronous standby, and a second failover goes back to
 // it.
 #include "tests/cluster/patroni_cluster.h"
-#include "tests/reliability/copies.h"
+#include "tests/support/copies.h"
 #include "tests/support/eventually.h"
 #include "tests/support/postgres_client.h"
 #include "tests/support/row_tally.h"
@@ -156,14 +156,14 @@ protected:
     }
 
     std::unique_ptr<PatroniCluster> m_cluster;
-    std::unique_ptr<reliability::Copies> m_copies;
+    std::unique_ptr<testing_support::Copies> m_copies;
 };
 
 TEST_P(FailoverByPatroni, EveryReportedAddIsOnTheNewLeaderOnceAndTheOldLeaderRejoinsAndLeadsAgain)
 {
     testing_support::TempDir outputs;
     const std::string stopFile = outputs.path() + "/stop";
-    m_copies = std::make_unique<reliability::Copies>(outputs.path());
+    m_copies = std::make_unique<testing_support::Copies>(outputs.path());
     for (int i = 0; i < 2 * kCopiesPerPath; ++i) {
         const bool direct = isDirect(static_cast<std::size_t>(i));
         const std::string dataSource = direct ? m_cluster->twoHostDataSource() : m_cluster->poolerDataSource();
@@ -184,7 +184,7 @@ TEST_P(FailoverByPatroni, EveryReportedAddIsOnTheNewLeaderOnceAndTheOldLeaderRej
         // user reads the box before clicking again.
         if (GetParam().fault == Fault::Switchover)
             options.insert(options.end(), {"--after-failure", "10000"});
-        m_copies->start(reliability::adderCommand("PostgreSQL", dataSource, 1000000, options));
+        m_copies->start(testing_support::adderCommand("PostgreSQL", dataSource, 1000000, options));
     }
     ASSERT_TRUE(m_copies->startTogether(30s)) << "a copy did not open the table";
     ASSERT_TRUE(eventually([&] { return everyCopyAdded(std::vector<std::size_t>(m_copies->size(), 0), 10); }, 30s))
@@ -202,7 +202,7 @@ TEST_P(FailoverByPatroni, EveryReportedAddIsOnTheNewLeaderOnceAndTheOldLeaderRej
     std::set<std::string> reported, errors;
     int failed = 0;
     for (std::size_t i = 0; i < m_copies->size(); ++i) {
-        reliability::AdderReport report = m_copies->report(i);
+        testing_support::AdderReport report = m_copies->report(i);
         ASSERT_TRUE(report.done) << "copy " << i << ": " << report.openError;
         EXPECT_EQ(report.pendingAtEnd, 0) << "copy " << i;
         failed += static_cast<int>(report.failed.size()) + report.notStarted;

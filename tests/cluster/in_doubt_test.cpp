@@ -9,7 +9,7 @@
 #include "tests/cluster/patroni_cluster.h"
 #include "tests/cluster/postgres_cluster.h"
 #include "tests/cluster/store_copy.h"
-#include "tests/reliability/copies.h"
+#include "tests/support/copies.h"
 #include "tests/support/eventually.h"
 #include "tests/support/postgres_client.h"
 #include "tests/support/postgres_relay.h"

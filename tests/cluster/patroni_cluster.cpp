@@ -74,7 +74,7 @@ bool acceptsWrites(const std::string& uri)
 }  // namespace
 
 PatroniCluster::PatroniCluster(int subnet, Timing timing)
-    : m_hosts(4, reliability::NetworkHosts::Wiring::OneSwitch, subnet)
+    : m_hosts(4, testing_support::NetworkHosts::Wiring::OneSwitch, subnet)
 {
     // The parts run as other users, who must reach their folders.
     std::filesystem::permissions(m_dir.path(), std::filesystem::perms(0755));

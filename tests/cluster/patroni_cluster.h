@@ -10,8 +10,8 @@
 // happened.
 #pragma once
 
-#include "tests/reliability/network_hosts.h"
 #include "tests/support/child_process.h"
+#include "tests/support/network_hosts.h"
 #include "tests/support/temp_dir.h"
 
 #include <chrono>
@@ -91,7 +91,7 @@ private:
     void stopAll();
 
     testing_support::TempDir m_dir;
-    reliability::NetworkHosts m_hosts;
+    testing_support::NetworkHosts m_hosts;
     std::string m_superuserPassword, m_replicationPassword, m_rewindPassword, m_apiPassword, m_programPassword;
     std::string m_passFile;
     std::string m_previousPassFile;

@@ -5,13 +5,13 @@
 // them than the pool's.
 #include "core/exceptions.h"
 #include "store/engines.h"
+#include "tests/cluster/open_files.h"
 #include "tests/cluster/postgres_cluster.h"
 #include "tests/cluster/store_copy.h"
 #include "tests/support/postgres_client.h"
 #include "tests/support/row_tally.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,18 +30,6 @@ namespace {
 constexpr int kCopies = 1000;
 constexpr int kAddsPerCopy = 5;
 constexpr const char* kDatabase = "multiplayer";
-
-// Each copy holds a connection to the pooler, and the test some files more.
-void allowEnoughFiles()
-{
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    const rlim_t wanted = 2 * kCopies + 256;
-    if (limit.rlim_cur < wanted) {
-        limit.rlim_cur = std::min(wanted, limit.rlim_max);
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 struct CopyResult {
     std::string openError;
@@ -85,7 +73,8 @@ TEST(ThousandCopies, AddThroughAPoolOfTwentyServerSessionsWithNoRowLostOrDoubled
     // Network namespaces need root; the test command, which has it, never skips.
     if (::geteuid() != 0 && std::getenv("MULTIPLAYER_REQUIRE_POSTGRES") == nullptr)
         GTEST_SKIP() << "network namespaces need root";
-    allowEnoughFiles();
+    // Each copy holds a connection to the pooler, and the test some files more.
+    cluster::allowOpenFiles(2 * kCopies + 256);
     cluster::PostgresCluster cluster;
     cluster.createDatabase(kDatabase);
     store::initializeEngines();
@@ -160,7 +149,7 @@ TEST(ThousandCopies, AddThroughAPoolOfTwentyServerSessionsWithNoRowLostOrDoubled
     EXPECT_EQ(tally.doubled.size(), 0u) << "doubled: " << tally.list(tally.doubled);
     EXPECT_EQ(static_cast<int>(table.size()), written) << "rows no copy reported";
     EXPECT_EQ(clientsAtOnce, kCopies) << "the copies were not all connected to the pooler at once " << consoleError;
-    EXPECT_LE(mostSessions.load(), cluster::Pooler::kServerSessions);
+    EXPECT_LE(mostSessions.load(), testing_support::Pooler::kServerSessions);
     EXPECT_GE(samples.load(), 2);
     std::cout << "[figures] copies " << kCopies << " connected at once " << clientsAtOnce << ", rows " << written
               << ", lost " << tally.lost.size() << ", doubled " << tally.doubled.size() << ", most server sessions "

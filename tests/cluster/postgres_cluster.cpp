@@ -28,15 +28,15 @@ std::string shippedSchema()
 }  // namespace
 
 PostgresCluster::PostgresCluster(int subnet, int port)
-    : m_hosts(3, reliability::NetworkHosts::Wiring::OneSwitch, subnet)
+    : m_hosts(3, testing_support::NetworkHosts::Wiring::OneSwitch, subnet)
 {
     const int serverPort = port != 0 ? port : testing_support::freeLoopbackPort();
     m_primary = std::make_unique<testing_support::PostgresServer>(
         std::vector<std::string>{m_hosts.hostNetwork(kPrimary)}, placement(kPrimary, serverPort));
     m_standby = std::make_unique<testing_support::PostgresServer>(
         *m_primary, std::vector<std::string>{m_hosts.hostNetwork(kStandby)}, placement(kStandby, serverPort));
-    m_pooler = std::make_unique<Pooler>(m_primary->address(), m_primary->port(), m_hosts.inside(kPooler, {}),
-                                        m_hosts.hostAddress(kPooler));
+    m_pooler = std::make_unique<testing_support::Pooler>(m_primary->address(), m_primary->port(),
+                                                         m_hosts.inside(kPooler, {}), m_hosts.hostAddress(kPooler));
 
     // Only now, so that the standby's copy of the settings names no standby
     // of its own: once promoted it commits without waiting for anyone.

@@ -8,8 +8,8 @@
 // promoted once the primary is gone.
 #pragma once
 
-#include "tests/cluster/pooler.h"
-#include "tests/reliability/network_hosts.h"
+#include "tests/support/network_hosts.h"
+#include "tests/support/pooler.h"
 #include "tests/support/postgres_server.h"
 
 #include <memory>
@@ -29,7 +29,7 @@ public:
 
     testing_support::PostgresServer& primary() { return *m_primary; }
     testing_support::PostgresServer& standby() { return *m_standby; }
-    Pooler& pooler() { return *m_pooler; }
+    testing_support::Pooler& pooler() { return *m_pooler; }
 
     // The program's Data Source for `database`: both servers, whichever
     // accepts writes now.
@@ -58,10 +58,10 @@ private:
 
     testing_support::ServerPlacement placement(int host, int port) const;
 
-    reliability::NetworkHosts m_hosts;
+    testing_support::NetworkHosts m_hosts;
     std::unique_ptr<testing_support::PostgresServer> m_primary;
     std::unique_ptr<testing_support::PostgresServer> m_standby;
-    std::unique_ptr<Pooler> m_pooler;
+    std::unique_ptr<testing_support::Pooler> m_pooler;
     bool m_promoted = false;
 };
 

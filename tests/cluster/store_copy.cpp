@@ -13,7 +13,6 @@ StoreCopy::StoreCopy(const std::string& dataSource, int connectionTimeout, int c
     m_connection->ConnectionString =
         "Provider=PostgreSQL;Data Source=\"" + dataSource + "\";Persist Security Info=False";
     m_connection->Provider = "PostgreSQL";
-    m_connection->LoginPrompt = false;
     m_connection->ConnectionTimeout = connectionTimeout;
     m_connection->CommandTimeout = commandTimeout;
     m_table = m_owner.create<store::TADOTable>("ADOTable1");

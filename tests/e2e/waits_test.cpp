@@ -4,13 +4,13 @@
 // was built with, the pointer is the usual one again, and once the fault is
 // gone the next click writes the pending row and its own. Through a pooler
 // whose server is stopped, and on an SQLite file another program keeps locked.
-#include "tests/cluster/pooler.h"
 #include "tests/e2e/core_fixture.h"
 #include "tests/e2e/pointer_look.h"
-#include "tests/reliability/timing.h"
+#include "tests/support/pooler.h"
 #include "tests/support/postgres_client.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/postgres_test_database.h"
+#include "tests/support/timing.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ protected:
         WaitedClick click;
         const Clock::time_point began = Clock::now();
         session->clickButton1(form);
-        while (Clock::now() - began < kBound + reliability::scaled(10s)) {
+        while (Clock::now() - began < kBound + testing_support::scaled(10s)) {
             click.busySeen = click.busySeen || pointer.now() != usual;
             const std::vector<WindowId> boxes = desktop.windows(session->process().pid(), kAppTitle);
             if (!boxes.empty()) {
@@ -97,7 +97,7 @@ TEST_F(Waits, ThroughAPoolerWhoseServerIsStoppedTheClickEndsWithinItsLimitsAndTh
     // The server and the pooler the program was built for, at their ports.
     testing_support::PostgresServer server(
         {}, testing_support::ServerPlacement{{}, "127.0.0.1", MULTIPLAYER_E2E_WAITS_SERVER_PORT});
-    cluster::Pooler pooler("127.0.0.1", server.port(), {}, "127.0.0.1", MULTIPLAYER_E2E_WAITS_POOLER_PORT);
+    testing_support::Pooler pooler("127.0.0.1", server.port(), {}, "127.0.0.1", MULTIPLAYER_E2E_WAITS_POOLER_PORT);
     testing_support::PostgresTestDatabase db(server.adminUri(), {}, MULTIPLAYER_E2E_WAITS_DATABASE,
                                              pooler.uri("postgres"));
     db.createMessages();
@@ -133,7 +133,7 @@ TEST_F(Waits, ThroughAPoolerWhoseServerIsStoppedTheClickEndsWithinItsLimitsAndTh
                 return false;
             }
         },
-        reliability::scaled(60s)));
+        testing_support::scaled(60s)));
     session->clickButton1(*form);
     const std::vector<Row> three(3, Row{Cell("Test"), Cell("Hello")});
     EXPECT_EQ(waitForRows(rows, 3), three);

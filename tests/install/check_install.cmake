@@ -61,7 +61,7 @@ endforeach()
 
 find_program(validate desktop-file-validate)
 if(NOT validate)
-  message(FATAL_ERROR "desktop-file-validate is missing (package desktop-file-utils; scripts/install-deps installs it)")
+  message(FATAL_ERROR "desktop-file-validate is missing (package desktop-file-utils; scripts/install-deps test installs it)")
 endif()
 execute_process(COMMAND "${validate}" "${entry}" RESULT_VARIABLE invalid OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(invalid OR NOT said STREQUAL "")

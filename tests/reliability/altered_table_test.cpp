@@ -4,8 +4,8 @@
 // time by the next add.
 #include "core/exceptions.h"
 #include "store/sql_identifier.h"
-#include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/store_fixture.h"
 
 using store::quoteIdentifier;
 using store::TDataSetState;

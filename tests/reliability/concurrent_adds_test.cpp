@@ -2,11 +2,11 @@
 // the table exactly once, whole, and the file stays sound. Copies that wait
 // too long for another's lock report the engine's error, and their record is
 // written by their next add.
-#include "tests/reliability/copies.h"
 #include "tests/reliability/lock_holder.h"
-#include "tests/reliability/timing.h"
+#include "tests/support/copies.h"
 #include "tests/support/row_tally.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/timing.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using reliability::AdderReport;
-using reliability::Copies;
-using reliability::TableContents;
+using testing_support::AdderReport;
 using testing_support::Cell;
+using testing_support::Copies;
+using testing_support::TableContents;
 
 namespace {
 
@@ -38,24 +38,24 @@ TEST_P(ManyCopies, EveryAddIsInTheTableExactlyOnce)
 
     // A short wait, so that adds give up on the lock and take the
     // failed-then-settled path as well as the plain one.
-    const int waitSeconds = 1 * reliability::kSlowdown;
+    const int waitSeconds = 1 * testing_support::kSlowdown;
     testing_support::TempDir outputs;
     Copies copies(outputs.path());
     std::unique_ptr<reliability::LockHolder> holder;
     for (int i = 0; i < kCopies; ++i) {
         copies.start(
-            reliability::adderCommand(db->provider(), db->dataSource(), kAddsEach,
-                                      {"--wait-start", "--timeout", std::to_string(waitSeconds), "--tries", "50"}));
+            testing_support::adderCommand(db->provider(), db->dataSource(), kAddsEach,
+                                          {"--wait-start", "--timeout", std::to_string(waitSeconds), "--tries", "50"}));
     }
     // Every copy opens the table, then they all start at once while another
     // program holds the lock for longer than they may wait: each copy's first
     // add gives up, and is written later by that copy's next add.
-    ASSERT_TRUE(copies.startTogether(reliability::scaled(30s), [&] {
+    ASSERT_TRUE(copies.startTogether(testing_support::scaled(30s), [&] {
         holder = std::make_unique<reliability::LockHolder>(*db, outputs.path());
     })) << "a copy did not open the table";
     std::this_thread::sleep_for(std::chrono::milliseconds(waitSeconds * 2500));
     holder->release();
-    ASSERT_TRUE(copies.waitAll(reliability::scaled(240s))) << "a copy did not finish";
+    ASSERT_TRUE(copies.waitAll(testing_support::scaled(240s))) << "a copy did not finish";
 
     std::set<std::string> reported;
     int postsFailed = 0, notStarted = 0, settled = 0;
@@ -89,7 +89,7 @@ TEST_P(ManyCopies, EveryAddIsInTheTableExactlyOnce)
         EXPECT_FALSE(error.empty());
     // An add waits for the lock at most twice (settling the pending record,
     // then its own), each wait bounded; a hang would show here.
-    EXPECT_LT(slowestFailure, 2 * waitSeconds * 1000 + reliability::scaled(10s).count());
+    EXPECT_LT(slowestFailure, 2 * waitSeconds * 1000 + testing_support::scaled(10s).count());
     if (db->engine() == "sqlite") {
         EXPECT_EQ(db->query("PRAGMA integrity_check"), (std::vector<testing_support::Row>{{Cell("ok")}}));
     }

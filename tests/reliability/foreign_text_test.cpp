@@ -3,7 +3,7 @@
 // table still takes adds afterwards. Names that look like SQL stay names.
 #include "store/sql_identifier.h"
 #include "tests/reliability/foreign_values.h"
-#include "tests/store/store_fixture.h"
+#include "tests/support/store_fixture.h"
 
 #include <iostream>
 

@@ -2,8 +2,8 @@
 // markup stays visible as characters, numbers and blobs show as their text,
 // broken or huge text neither crashes nor is interpreted.
 #include "tests/reliability/foreign_values.h"
+#include "tests/support/form_fixture.h"
 #include "tests/support/qt_print.h"
-#include "tests/ui/form_fixture.h"
 
 #include <QTextDocument>
 #include <QTextEdit>

@@ -4,10 +4,10 @@
 #include "core/component.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
-#include "tests/reliability/copies.h"
-#include "tests/reliability/timing.h"
 #include "tests/support/add_message.h"
+#include "tests/support/copies.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/timing.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using reliability::Copies;
-using reliability::TableContents;
 using testing_support::Cell;
+using testing_support::Copies;
+using testing_support::TableContents;
 
 namespace {
 
@@ -38,8 +38,7 @@ protected:
         core::TComponent owner(nullptr, "Form1");
         auto* connection = owner.create<store::TADOConnection>("ADOConnection1");
         connection->ConnectionString = db->connectionString();
-        connection->LoginPrompt = false;
-        connection->CommandTimeout = 10 * reliability::kSlowdown;
+        connection->CommandTimeout = 10 * testing_support::kSlowdown;
         auto* table = owner.create<store::TADOTable>("ADOTable1");
         table->setConnection(connection);
         table->TableName = "Messages";
@@ -69,13 +68,13 @@ TEST_P(KilledCopies, EveryReportedAddSurvivesAndTheTableStaysWhole)
         std::vector<std::string> tags;
         for (int c = 0; c < kCopiesPerRound; ++c) {
             tags.push_back("r" + std::to_string(round) + "c" + std::to_string(c));
-            copies.start(reliability::adderCommand(db->provider(), db->dataSource(), 100000,
-                                                   {"--tag", tags.back(), "--timeout", "5"}));
+            copies.start(testing_support::adderCommand(db->provider(), db->dataSource(), 100000,
+                                                       {"--tag", tags.back(), "--timeout", "5"}));
             ++started;
         }
         // Each copy dies at its own moment: some while opening, most in the
         // middle of their adds.
-        std::uniform_int_distribution<int> moment(0, static_cast<int>(reliability::scaled(300ms).count()));
+        std::uniform_int_distribution<int> moment(0, static_cast<int>(testing_support::scaled(300ms).count()));
         std::vector<int> moments;
         for (int c = 0; c < kCopiesPerRound; ++c)
             moments.push_back(moment(random));
@@ -88,11 +87,11 @@ TEST_P(KilledCopies, EveryReportedAddSurvivesAndTheTableStaysWhole)
             std::this_thread::sleep_until(begin + std::chrono::milliseconds(moments[c]));
             copies.copy(c).kill(SIGKILL);
         }
-        ASSERT_TRUE(copies.waitAll(reliability::scaled(10s)));
+        ASSERT_TRUE(copies.waitAll(testing_support::scaled(10s)));
         for (std::size_t c = 0; c < copies.size(); ++c) {
             if (copies.copy(c).waitForExit(0ms) == 128 + SIGKILL)  // it did not end on its own first
                 ++killedWhileRunning;
-            reliability::AdderReport report = copies.report(c);
+            testing_support::AdderReport report = copies.report(c);
             killedWhileOpening += report.ready ? 0 : 1;
             for (const std::string& text : report.written)
                 reported.insert(text);

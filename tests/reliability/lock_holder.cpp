@@ -1,6 +1,6 @@
 #include "tests/reliability/lock_holder.h"
 
-#include "tests/reliability/timing.h"
+#include "tests/support/timing.h"
 
 #include <stdexcept>
 
@@ -22,7 +22,7 @@ LockHolder::LockHolder(const testing_support::TestDatabase& db, const std::strin
     m_client = std::make_unique<testing_support::ChildProcess>(argv, folder + "/lock-holder.out",
                                                                testing_support::ChildProcess::Input::Stream);
     m_client->writeInput(script);
-    if (!m_client->waitForLine("locked", scaled(60s))) {
+    if (!m_client->waitForLine("locked", testing_support::scaled(60s))) {
         std::string output;
         for (const std::string& line : m_client->lines())
             output += line + "\n";
@@ -33,7 +33,7 @@ LockHolder::LockHolder(const testing_support::TestDatabase& db, const std::strin
 void LockHolder::release()
 {
     m_client->closeInput();
-    if (!m_client->waitForExit(scaled(30s)))
+    if (!m_client->waitForExit(testing_support::scaled(30s)))
         throw std::runtime_error("the program holding the lock did not end");
 }
 

@@ -3,10 +3,10 @@
 // pending, and once the lock is gone the next add writes it and then its own.
 #include "core/exceptions.h"
 #include "tests/reliability/lock_holder.h"
-#include "tests/reliability/timing.h"
-#include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/timing.h"
 
 #include <iostream>
 
@@ -41,7 +41,7 @@ TEST_P(LockHeldByAnotherProgram, AddGivesUpAfterTheWaitThenTheNextAddWritesBoth)
     EXPECT_NE(error.find(lockedText()), std::string::npos) << error;
     EXPECT_EQ(table->State(), TDataSetState::dsInsert);
     EXPECT_GE(waited, std::chrono::milliseconds(waitSeconds * 1000 - 100)) << "it did not wait for the lock";
-    EXPECT_LT(waited, std::chrono::milliseconds(waitSeconds * 1000) + reliability::scaled(5s))
+    EXPECT_LT(waited, std::chrono::milliseconds(waitSeconds * 1000) + testing_support::scaled(5s))
         << "it waited past its bound";
 
     // While the lock is held, settling fails the same way and the next add

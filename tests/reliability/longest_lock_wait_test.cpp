@@ -5,6 +5,7 @@
 #include "store/adoconnection.h"
 #include "store/adotable.h"
 #include "tests/reliability/lock_holder.h"
+#include "tests/support/add_message.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_database.h"
 
@@ -27,7 +28,6 @@ TEST(LongestLockWait, AnAddWaitsForTheLockAndThenWrites)
     core::TComponent owner(nullptr, "Form1");
     auto* connection = owner.create<store::TADOConnection>("ADOConnection1");
     connection->ConnectionString = db->connectionString();
-    connection->LoginPrompt = false;
     connection->CommandTimeout = INT_MAX;
     auto* table = owner.create<store::TADOTable>("ADOTable1");
     table->setConnection(connection);
@@ -42,10 +42,7 @@ TEST(LongestLockWait, AnAddWaitsForTheLockAndThenWrites)
         std::this_thread::sleep_for(1s);
         holder.release();
     });
-    table->Insert();
-    table->FieldByName("Username")->setAsString("Test");
-    table->FieldByName("Message")->setAsString("Hello");
-    EXPECT_NO_THROW(table->Post());
+    EXPECT_NO_THROW(testing_support::addMessage(*table, "Test", "Hello"));
     releaser.join();
     EXPECT_EQ(db->rows("Messages", {"Username", "Message"}), (std::vector<Row>{{Cell("Test"), Cell("Hello")}}));
 }

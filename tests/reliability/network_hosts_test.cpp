@@ -4,14 +4,14 @@
 // the others go on; once the link is back the same copy works again, and no
 // add is lost or written twice, even one whose COMMIT reached the server but
 // whose answer did not come back.
-#include "tests/reliability/network_hosts.h"
-#include "tests/reliability/copies.h"
-#include "tests/reliability/timing.h"
+#include "tests/support/network_hosts.h"
+#include "tests/support/copies.h"
 #include "tests/support/eventually.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/postgres_test_database.h"
 #include "tests/support/row_tally.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/timing.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@
 #include <set>
 
 using namespace std::chrono_literals;
-using reliability::Copies;
-using reliability::TableContents;
 using testing_support::Cell;
 using testing_support::Clock;
+using testing_support::Copies;
+using testing_support::TableContents;
 
 namespace {
 
@@ -68,9 +68,9 @@ TEST(SeveralMachines, ACutLinkStopsOnlyThatCopyUntilItIsBackAndNoAddIsLostOrDoub
     const auto engines = testing_support::availableEngines();
     if (std::find(engines.begin(), engines.end(), "postgres") == engines.end())
         GTEST_SKIP() << "this run has no PostgreSQL server";
-    std::unique_ptr<reliability::NetworkHosts> hosts;
+    std::unique_ptr<testing_support::NetworkHosts> hosts;
     try {
-        hosts = std::make_unique<reliability::NetworkHosts>(kHosts);
+        hosts = std::make_unique<testing_support::NetworkHosts>(kHosts);
     } catch (const std::runtime_error& error) {
         GTEST_SKIP() << "network namespaces cannot be made here: " << error.what();
     }
@@ -99,12 +99,12 @@ TEST(SeveralMachines, ACutLinkStopsOnlyThatCopyUntilItIsBackAndNoAddIsLostOrDoub
     for (int i = 0; i < kHosts; ++i) {
         const std::string dataSource = db.dataSourceAt(hosts->serverAddress(i), server.port());
         copies.start(hosts->inside(
-            i, reliability::adderCommand("PostgreSQL", dataSource, 1000000,
-                                         {"--wait-start", "--timeout", std::to_string(waitSeconds), "--connect-timeout",
-                                          std::to_string(waitSeconds), "--pace", "2", "--tag", "h" + std::to_string(i),
-                                          "--tries", "1000", "--stop-file", stopFile})));
+            i, testing_support::adderCommand("PostgreSQL", dataSource, 1000000,
+                                             {"--wait-start", "--timeout", std::to_string(waitSeconds),
+                                              "--connect-timeout", std::to_string(waitSeconds), "--pace", "2", "--tag",
+                                              "h" + std::to_string(i), "--tries", "1000", "--stop-file", stopFile})));
     }
-    ASSERT_TRUE(copies.startTogether(reliability::scaled(30s))) << "a copy did not reach the server";
+    ASSERT_TRUE(copies.startTogether(testing_support::scaled(30s))) << "a copy did not reach the server";
     ASSERT_TRUE(eventually(
         [&] {
             for (int i = 0; i < kHosts; ++i) {
@@ -113,7 +113,7 @@ TEST(SeveralMachines, ACutLinkStopsOnlyThatCopyUntilItIsBackAndNoAddIsLostOrDoub
             }
             return true;
         },
-        reliability::scaled(30s)))
+        testing_support::scaled(30s)))
         << "not every copy is adding";
 
     long long slowestFailure = 0, slowestRecovery = 0;
@@ -139,10 +139,10 @@ TEST(SeveralMachines, ACutLinkStopsOnlyThatCopyUntilItIsBackAndNoAddIsLostOrDoub
             }
             return !failures.empty();
         };
-        ASSERT_TRUE(eventually(collectFailures, reliability::scaled(30s))) << "host " << host << " never failed";
+        ASSERT_TRUE(eventually(collectFailures, testing_support::scaled(30s))) << "host " << host << " never failed";
         const long long toFailure = msSince(cutAt);
         slowestFailure = std::max(slowestFailure, toFailure);
-        EXPECT_LT(toFailure, reliability::scaled(15s).count()) << "an add on the cut link did not fail in time";
+        EXPECT_LT(toFailure, testing_support::scaled(15s).count()) << "an add on the cut link did not fail in time";
 
         // The other machines go on meanwhile.
         ASSERT_TRUE(eventually(
@@ -154,7 +154,7 @@ TEST(SeveralMachines, ACutLinkStopsOnlyThatCopyUntilItIsBackAndNoAddIsLostOrDoub
                 }
                 return true;
             },
-            reliability::scaled(30s)))
+            testing_support::scaled(30s)))
             << "the other copies stopped while host " << host << " was cut off";
         for (int i = 0; i < kHosts; ++i) {
             if (i != host)
@@ -184,18 +184,18 @@ TEST(SeveralMachines, ACutLinkStopsOnlyThatCopyUntilItIsBackAndNoAddIsLostOrDoub
                 }
                 return false;
             },
-            reliability::scaled(60s)))
+            testing_support::scaled(60s)))
             << "host " << host << " did not add again once its link was back";
         slowestRecovery = std::max(slowestRecovery, msSince(restoredAt));
     }
 
     std::ofstream(stopFile) << "stop\n";
-    ASSERT_TRUE(copies.waitAll(reliability::scaled(60s))) << "a copy did not stop";
+    ASSERT_TRUE(copies.waitAll(testing_support::scaled(60s))) << "a copy did not stop";
 
     std::set<std::string> reported;
     int settled = 0;
     for (std::size_t i = 0; i < copies.size(); ++i) {
-        reliability::AdderReport report = copies.report(i);
+        testing_support::AdderReport report = copies.report(i);
         ASSERT_TRUE(report.done) << "copy " << i << ": " << report.openError;
         EXPECT_EQ(report.pendingAtEnd, 0) << "copy " << i;
         settled += report.settled;

@@ -6,13 +6,14 @@
 #include "store/adoconnection.h"
 #include "store/adotable.h"
 #include "store/connection_string.h"
-#include "tests/reliability/adder_report.h"
-#include "tests/reliability/timing.h"
+#include "tests/support/add_message.h"
+#include "tests/support/adder_report.h"
 #include "tests/support/child_process.h"
 #include "tests/support/damaged_files.h"
 #include "tests/support/file_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_database.h"
+#include "tests/support/timing.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -186,7 +187,6 @@ struct Store {
         connection = owner.create<store::TADOConnection>("ADOConnection1");
         connection->ConnectionString = store::ConnectionString::write(
             {{"Provider", "Microsoft.Jet.OLEDB.4.0"}, {"Data Source", dataSource}, {"Persist Security Info", "False"}});
-        connection->LoginPrompt = false;
         connection->CommandTimeout = 1;
         table = owner.create<store::TADOTable>("ADOTable1");
         table->setConnection(connection);
@@ -203,10 +203,7 @@ struct Store {
             stage = Stage::Read;
             table->FieldByName("Message")->AsString();
             stage = Stage::Add;
-            table->Insert();
-            table->FieldByName("Username")->setAsString("Test");
-            table->FieldByName("Message")->setAsString("Hello");
-            table->Post();
+            testing_support::addMessage(*table, "Test", "Hello");
         } catch (const core::Exception& error) {
             return {stage, error.what()};
         }
@@ -245,23 +242,23 @@ protected:
         // The adder is copied where that user can run it, wherever the build is.
         std::filesystem::permissions(programs.path(), std::filesystem::perms(0755));
         adder = programs.path() + "/mp_adder";
-        std::filesystem::copy_file(reliability::adderPath(), adder);
+        std::filesystem::copy_file(testing_support::adderPath(), adder);
     }
 
     // One add by mp_adder, as `nobody` when the test runs as root.
-    reliability::AdderReport addAsUnprivileged(const std::string& dataSource)
+    testing_support::AdderReport addAsUnprivileged(const std::string& dataSource)
     {
         std::vector<std::string> argv;
         if (::geteuid() == 0)
             argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
         std::vector<std::string> adderArgv =
-            reliability::adderCommand("Microsoft.Jet.OLEDB.4.0", dataSource, 1, {"--timeout", "1", "--tries", "1"});
+            testing_support::adderCommand("Microsoft.Jet.OLEDB.4.0", dataSource, 1, {"--timeout", "1", "--tries", "1"});
         adderArgv[0] = adder;
         argv.insert(argv.end(), adderArgv.begin(), adderArgv.end());
         testing_support::ChildProcess process(argv, programs.path() + "/adder.out");
-        auto status = process.waitForExit(reliability::scaled(30s));
+        auto status = process.waitForExit(testing_support::scaled(30s));
         EXPECT_TRUE(status) << "mp_adder did not finish";
-        auto report = reliability::AdderReport::parse(process.lines());
+        auto report = testing_support::AdderReport::parse(process.lines());
         if (!report.done && report.openError.empty()) {
             for (const std::string& line : process.lines())
                 ADD_FAILURE() << line;
@@ -292,7 +289,7 @@ TEST_F(Unprivileged, AReadOnlyFileOpensAndTheAddFailsWithTheEnginesText)
     std::filesystem::permissions(data.path(), std::filesystem::perms(0755));
     const testing_support::FolderState before = testing_support::folderState(data.path());
 
-    reliability::AdderReport report = addAsUnprivileged(path);
+    testing_support::AdderReport report = addAsUnprivileged(path);
     EXPECT_TRUE(report.ready) << report.openError;
     ASSERT_EQ(report.failed.size(), 1u);
     EXPECT_NE(report.errors.at(0).find("attempt to write a readonly database"), std::string::npos)
@@ -312,7 +309,7 @@ TEST_F(Unprivileged, AReadOnlyFolderLetsNoJournalBeMadeAndTheAddFailsCleanly)
     std::filesystem::permissions(data.path(), std::filesystem::perms(0555));
     const testing_support::FolderState before = testing_support::folderState(data.path());
 
-    reliability::AdderReport report = addAsUnprivileged(path);
+    testing_support::AdderReport report = addAsUnprivileged(path);
     EXPECT_TRUE(report.ready) << report.openError;
     ASSERT_EQ(report.failed.size(), 1u);
     EXPECT_FALSE(report.errors.at(0).empty());
@@ -329,7 +326,7 @@ TEST_F(Unprivileged, AnUnreadableFileIsAnOpenError)
     std::filesystem::permissions(data.path(), std::filesystem::perms(0755));
     const testing_support::FolderState before = testing_support::folderState(data.path());
 
-    reliability::AdderReport report = addAsUnprivileged(path);
+    testing_support::AdderReport report = addAsUnprivileged(path);
     EXPECT_FALSE(report.ready);
     EXPECT_NE(report.openError.find("unable to open database file"), std::string::npos) << report.openError;
     EXPECT_NE(report.openError.find(path), std::string::npos) << report.openError;

@@ -7,13 +7,14 @@
 #include "store/adoconnection.h"
 #include "store/adotable.h"
 #include "store/connection_string.h"
-#include "tests/cluster/pooler.h"
-#include "tests/reliability/network_hosts.h"
-#include "tests/reliability/timing.h"
+#include "tests/support/add_message.h"
 #include "tests/support/eventually.h"
+#include "tests/support/network_hosts.h"
+#include "tests/support/pooler.h"
 #include "tests/support/postgres_client.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/postgres_test_database.h"
+#include "tests/support/timing.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -66,7 +67,6 @@ public:
     {
         connection = m_owner.create<store::TADOConnection>("ADOConnection1");
         connection->ConnectionString = connectionString;
-        connection->LoginPrompt = false;
         connection->ConnectionTimeout = kLimit;
         connection->CommandTimeout = kLimit;
         table = m_owner.create<store::TADOTable>("ADOTable1");
@@ -81,13 +81,7 @@ public:
     }
 
     // Button1's add.
-    void add(const std::string& message)
-    {
-        table->Insert();
-        table->FieldByName("Username")->setAsString("Test");
-        table->FieldByName("Message")->setAsString(message);
-        table->Post();
-    }
+    void add(const std::string& message) { testing_support::addMessage(*table, "Test", message); }
 
     static Click timed(const std::function<void()>& click)
     {
@@ -116,7 +110,7 @@ public:
                     return false;
                 }
             },
-            reliability::scaled(30s), 200ms);
+            testing_support::scaled(30s), 200ms);
         ASSERT_TRUE(added) << last;
     }
 
@@ -173,7 +167,7 @@ TEST(UnansweredThroughAPooler, AClickEndsWithinTheLimitAndTheNextOneWritesThePen
         GTEST_SKIP() << "no PostgreSQL server for the tests (MULTIPLAYER_TEST_POSTGRES)";
     // A server and a pooler of this test's own: the server is stopped.
     testing_support::PostgresServer server({});
-    cluster::Pooler pooler("127.0.0.1", server.port());
+    testing_support::Pooler pooler("127.0.0.1", server.port());
     PostgresTestDatabase db(server.adminUri(), {}, {}, pooler.uri("postgres"));
     db.createMessages();
     Copy copy(db.connectionString());
@@ -206,7 +200,7 @@ TEST(UnansweredThroughAPooler, AClickEndsWithinTheLimitAndTheNextOneWritesThePen
                 return false;
             }
         },
-        reliability::scaled(60s), 200ms))
+        testing_support::scaled(60s), 200ms))
         << why;
     copy.add("After");
     EXPECT_EQ(db.rows("Messages", {"Username", "Message"}), rowsOf({"Before", "Pending", "After"}));
@@ -312,7 +306,7 @@ protected:
         if (testServer() == nullptr)
             GTEST_SKIP() << "no PostgreSQL server for the tests (MULTIPLAYER_TEST_POSTGRES)";
         try {
-            hosts = std::make_unique<reliability::NetworkHosts>(1);
+            hosts = std::make_unique<testing_support::NetworkHosts>(1);
         } catch (const std::runtime_error& error) {
             GTEST_SKIP() << "network namespaces cannot be made here: " << error.what();
         }
@@ -342,7 +336,7 @@ protected:
         silenced = false;
     }
 
-    std::unique_ptr<reliability::NetworkHosts> hosts;
+    std::unique_ptr<testing_support::NetworkHosts> hosts;
     std::unique_ptr<testing_support::PostgresServer> server;
     std::unique_ptr<PostgresTestDatabase> db;
     bool silenced = false;

@@ -2,7 +2,10 @@
 # The test and bench scripts' own failures: no free X display number, an X
 # server that never answers or ends at once, and a C++ file that is not
 # clang-format clean. Each must stop the script with a clear message. And
-# the bench's tables replacing what stands between their markers.
+# the bench's tables replacing what stands between their markers, its
+# measure of the machine's other work, the documents' link check finding a
+# link that leads nowhere, and the deb-src entries install-deps writes for
+# the machine's own Debian sources.
 #
 # usage: scripts_test.sh <repository root>
 set -uo pipefail
@@ -109,5 +112,138 @@ MissingEndMarker|expected one line "<!-- bench:first end -->", found none|<!-- b
 DoubledMarker|expected one line "<!-- bench:first begin -->", found lines 1 3|<!-- bench:first begin -->\nx\n<!-- bench:first begin -->\n<!-- bench:first end -->\n
 MarkersOutOfOrder|"<!-- bench:first begin -->" (line 2) comes after "<!-- bench:first end -->" (line 1)|<!-- bench:first end -->\n<!-- bench:first begin -->\n
 CASES
+
+# The bench's measure of other work: the tasks ready to run, less the
+# sampling shell, against the limit.
+printf '7.10 5.20 3.30 3/250 999\n' >"$work/loadavg"
+quiet() { bash -c 'source "$1/scripts/lib/quiet.sh"; "${@:2}"' quiet "$root" "$@"; }
+expect OtherWorkLeavesOutTheSampler 0 "2.0" env QUIET_LOADAVG="$work/loadavg" bash -c \
+  'source "$1/scripts/lib/quiet.sh"; quiet_other_work 1' quiet "$root"
+expect BusyMachineIsNotQuiet 1 "" quiet quiet_enough 2.0 1.0
+expect QuietMachineIsQuiet 0 "" quiet quiet_enough 0.4 1.0
+
+# The link check: a link to a file or heading that is not there fails it,
+# naming the document and line; links in code, web addresses and headings
+# made the way GitHub makes their anchors pass.
+site="$work/site"
+mkdir -p "$site/docs"
+cat >"$site/README.md" <<'DOC'
+# Front page
+See [the guide](docs/guide.md), [its second part](docs/guide.md#the-second-part-step-2),
+[the same heading again](docs/guide.md#twice-1), ![a picture](docs/window.png) and [below](#front-page).
+`[not a link](nowhere.md)` and <https://example.org> and [the web](https://example.org/x.md).
+```
+[nor this](nowhere.md)
+```
+DOC
+cat >"$site/docs/guide.md" <<'DOC'
+# Guide
+## The second part: `step 2`
+## Twice
+## Twice
+Back to [the front page](../README.md#front-page).
+DOC
+touch "$site/docs/window.png"
+links() { python3 "$root/tests/scripts/doc_links.py" "$site" README.md docs/guide.md; }
+expect LinksThatLeadSomewherePass 0 "every link of 2 document(s) leads somewhere" links
+cp -r "$site" "$work/site-good"
+printf 'A [missing file](docs/missing.md) here.\n' >>"$site/README.md"
+expect LinkToAMissingFileFails 1 "README.md:8: docs/missing.md: no such file" links
+rm -rf "$site" && cp -r "$work/site-good" "$site"
+printf 'A [missing heading](../README.md#no-such-heading).\n' >>"$site/docs/guide.md"
+expect LinkToAMissingHeadingFails 1 "docs/guide.md:6: ../README.md#no-such-heading: no heading with that anchor" links
+rm -rf "$site" && cp -r "$work/site-good" "$site"
+printf 'And [here](#guide).\n' >>"$site/README.md"
+expect AnchorOfAnotherDocumentFails 1 "README.md:8: #guide: no heading with that anchor in README.md" links
+
+# install-deps installs by job, and says which jobs there are.
+expect InstallDepsNeedsAGroup 2 "groups: run package test bench windows screenshot" "$root/scripts/install-deps"
+expect InstallDepsRefusesAnUnknownGroup 2 "no group everything" "$root/scripts/install-deps" run everything
+
+# deb-src entries from the machine's own sources, in either of apt's
+# formats: every deb entry once as deb-src, the rest of it as it was; an
+# entry that is disabled or already deb-src is not copied.
+apt_sources() { bash -c 'source "$1/scripts/lib/apt_sources.sh"; apt_etc=$2; shift 2; "$@"' apt_sources "$root" "$@"; }
+etc="$work/apt"
+mkdir -p "$etc/sources.list.d"
+cat >"$etc/sources.list.d/debian.sources" <<'SOURCES'
+Types: deb
+# a mirror's note
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-src-only
+Suites: bookworm
+
+Types: deb
+Enabled: no
+URIs: http://deb.debian.org/disabled
+Suites: bookworm
+
+types: deb deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+SOURCES
+cat >"$work/expected.sources" <<'SOURCES'
+Types: deb-src
+# a mirror's note
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+SOURCES
+deb_src_of() { cmp <(apt_sources "$etc" apt_deb_src_of "$1") "$2"; }
+expect DebSrcOfStanzas 0 "" deb_src_of "$etc/sources.list.d/debian.sources" "$work/expected.sources"
+printf '# deb http://commented/out bookworm main
+deb [arch=amd64] http://deb.debian.org/debian bookworm main
+deb-src http://already bookworm main
+  deb http://deb.debian.org/debian-security bookworm-security main
+' \
+  >"$etc/sources.list"
+printf 'deb-src [arch=amd64] http://deb.debian.org/debian bookworm main
+deb-src http://deb.debian.org/debian-security bookworm-security main
+' \
+  >"$work/expected.list"
+expect DebSrcOfLines 0 "" deb_src_of "$etc/sources.list" "$work/expected.list"
+
+# Whether one is there: a deb-src line, or a stanza of that type among others.
+has_deb_src() { apt_sources "$1" apt_has_deb_src; }
+mkdir -p "$work/apt-none/sources.list.d" "$work/apt-line/sources.list.d" "$work/apt-stanza/sources.list.d"
+printf 'deb http://a bookworm main
+' >"$work/apt-none/sources.list"
+printf 'Types: deb
+URIs: http://a
+' >"$work/apt-none/sources.list.d/debian.sources"
+printf 'deb-src http://a bookworm main
+' >"$work/apt-line/sources.list.d/other.list"
+printf 'Types: deb
+URIs: http://a
+
+Types: deb deb-src
+URIs: http://b
+' >"$work/apt-stanza/sources.list.d/b.sources"
+expect NoDebSrc 1 "" has_deb_src "$work/apt-none"
+expect DebSrcLine 0 "" has_deb_src "$work/apt-line"
+expect DebSrcStanza 0 "" has_deb_src "$work/apt-stanza"
+
+# Written from debian.sources where there is one, else from sources.list,
+# into a file of the project's name beside them.
+write_deb_src() { apt_sources "$1" apt_write_deb_src; }
+expect WritesDebSrcStanzas 0 "" write_deb_src "$etc"
+expect WritesDebSrcStanzasAsThey 0 "" cmp <(tail -n +2 "$etc/sources.list.d/multiplayer-deb-src.sources") "$work/expected.sources"
+rm "$etc/sources.list.d/debian.sources"
+expect WritesDebSrcLines 0 "" write_deb_src "$etc"
+expect WritesDebSrcLinesAsThey 0 "" cmp <(tail -n +2 "$etc/sources.list.d/multiplayer-deb-src.list") "$work/expected.list"
+mkdir -p "$work/apt-src-only/sources.list.d"
+printf 'deb-src http://a bookworm main\n' >"$work/apt-src-only/sources.list"
+expect WritesNothingWithoutADebEntry 1 "no deb entry" write_deb_src "$work/apt-src-only"
+expect WritesNothingWithoutASourcesList 1 "no $work/apt-line/sources.list" write_deb_src "$work/apt-line"
 
 [ "$failures" -eq 0 ]

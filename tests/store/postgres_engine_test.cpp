@@ -7,12 +7,13 @@
 #include "store/engines.h"
 #include "store/postgres/postgres_handle.h"
 #include "store/sql_identifier.h"
-#include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
 #include "tests/support/loopback_socket.h"
+#include "tests/support/postgres_client.h"
 #include "tests/support/postgres_relay.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/postgres_test_database.h"
+#include "tests/support/store_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,20 +80,25 @@ TEST(PostgresDataSource, SecretsAreRefusedAndNeverRepeated)
 }
 
 // Refused: libpq's own text. Taken and never answered: the program's own
-// clock ends the wait, and says which limit it was.
+// clock ends the wait, and says how long it waited: the limit for each server
+// the Data Source names.
 TEST(PostgresServerUnreachable, OpenFailsWithTheClientLibrarysTextOrTheLimitReached)
 {
-    const int closed = testing_support::freeLoopbackPort();
+    const std::string closed = "127.0.0.1:" + std::to_string(testing_support::freeLoopbackPort());
     testing_support::LoopbackListener silent;  // takes connections and never answers
+    testing_support::LoopbackListener alsoSilent;
+    const std::string first = "127.0.0.1:" + std::to_string(silent.port());
+    const std::string second = "127.0.0.1:" + std::to_string(alsoSilent.port());
     struct Case {
-        int port;
+        std::string servers;
         const char* says;
     };
     for (const Case& c :
-         {Case{closed, "refused"}, Case{silent.port(), "The database server could not be reached within 2 seconds."}}) {
-        SCOPED_TRACE(c.says);
-        std::string error = errorOf<core::EOleException>(
-            [&] { openServer("postgresql://postgres@127.0.0.1:" + std::to_string(c.port) + "/multiplayer"); });
+         {Case{closed, "refused"}, Case{first, "The database server could not be reached within 2 seconds."},
+          Case{first + "," + second, "The database server could not be reached within 4 seconds."}}) {
+        SCOPED_TRACE(c.servers);
+        std::string error =
+            errorOf<core::EOleException>([&] { openServer("postgresql://postgres@" + c.servers + "/multiplayer"); });
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\t'), std::string::npos) << "one paragraph: " << error;
     }
@@ -348,6 +354,36 @@ TEST_P(PostgresStore, ASkippedAddWhoseCommitWasAnsweredIntoTheVoidIsNotTriedAgai
     EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(insertsAttempted(), "1");
     EXPECT_TRUE(messages().empty());
+}
+
+// Settling finds the attempt committed, but its row cannot be read back just
+// then (another client holds the table locked): the record stays pending as
+// in doubt, and the next attempt, asking again, takes it as written rather
+// than writing it a second time.
+TEST_P(PostgresStore, AnAddFoundCommittedWhoseRowCannotBeReadYetIsStillNotWrittenTwice)
+{
+    db->createMessages();
+    PostgresRelay relay(server().programHost(), server().programPort());
+    openAt(server().dataSourceAt("127.0.0.1", relay.port()));
+    connection->Close();
+    connection->CommandTimeout = 1;  // the locked read gives up soon
+    table->Open();
+
+    relay.arm(PostgresRelay::Fault::LoseCommitAnswer);
+    EXPECT_EQ(serverErrorOf([&] { add(); }).code(), "08006");
+    EXPECT_EQ(relay.faultsMet(), 1);
+    {
+        testing_support::PostgresClient locker(server().dataSourceAt(server().serverHost(), server().serverPort()));
+        locker.exec("BEGIN");
+        locker.exec("LOCK TABLE \"Messages\" IN ACCESS EXCLUSIVE MODE");
+        EXPECT_EQ(serverErrorOf([&] { table->Refresh(); }).code(), "55P03");
+        EXPECT_EQ(table->State(), TDataSetState::dsInsert);
+        locker.exec("ROLLBACK");
+    }
+    table->Refresh();
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(message(), "Hello");
+    EXPECT_EQ(messages(), (std::vector<Row>{{Cell("Test"), Cell("Hello")}}));
 }
 
 TEST_P(PostgresStore, AnAddWhoseCommitNeverArrivedIsWrittenOnceItsTransactionHasEnded)

@@ -1,8 +1,8 @@
 // The store's operations, states and errors, run against every engine.
 #include "core/exceptions.h"
 #include "store/sql_identifier.h"
-#include "tests/store/store_fixture.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/store_fixture.h"
 
 using store::quoteIdentifier;
 using store::TDataSetState;
@@ -184,8 +184,7 @@ TEST_P(Operations, PendingRecordIsNotWrittenWhenTheTableCloses)
     db->createMessages();
     open();
     table->Insert();
-    table->FieldByName("Username")->setAsString("Test");
-    table->FieldByName("Message")->setAsString("Hello");
+    testing_support::fillMessage(*table, "Test", "Hello");
     owner.reset();  // destroys the table, then the connection
     EXPECT_TRUE(messages().empty());
 }

@@ -15,7 +15,7 @@ PostgresClient::PostgresClient(const std::string& conninfo, int connectTimeoutSe
     const char* values[] = {timeout.c_str(), conninfo.c_str(), nullptr};
     m_conn.reset(PQconnectdbParams(keywords, values, 1));
     if (PQstatus(m_conn.get()) != CONNECTION_OK)
-        store::postgres::raiseConnectFailure(m_conn.get());
+        store::postgres::throwConnectFailure(m_conn.get());
     PQsetNoticeProcessor(
         m_conn.get(), [](void*, const char*) {}, nullptr);
 }
@@ -54,7 +54,7 @@ std::string PostgresClient::literal(const std::string& text)
 {
     char* escaped = PQescapeLiteral(m_conn.get(), text.data(), text.size());
     if (escaped == nullptr)
-        store::postgres::raise(m_conn.get(), nullptr);
+        store::postgres::throwServerError(m_conn.get(), nullptr);
     std::string result = escaped;
     PQfreemem(escaped);
     return result;

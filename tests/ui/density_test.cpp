@@ -2,8 +2,8 @@
 // 96: the font's height follows the ratio of the densities, and the client
 // area and the controls follow the ratio of the font's new text height to the
 // designed 13.
+#include "tests/support/form_fixture.h"
 #include "tests/support/qt_print.h"
-#include "tests/ui/form_fixture.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>

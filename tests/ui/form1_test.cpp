@@ -4,8 +4,8 @@
 #include "store/adoconnection.h"
 #include "store/adotable.h"
 #include "tests/support/expect_error.h"
+#include "tests/support/form_fixture.h"
 #include "tests/support/qt_print.h"
-#include "tests/ui/form_fixture.h"
 
 #include <QApplication>
 #include <QColor>

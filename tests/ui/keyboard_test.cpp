@@ -2,7 +2,7 @@
 // order from every control, and a focused button is pressed with Space and
 // with Enter. Keys reach the window through the window system's path (QTest
 // on the QWindow) and go to whichever control has the focus.
-#include "tests/ui/form_fixture.h"
+#include "tests/support/form_fixture.h"
 
 #include <QApplication>
 #include <QTest>

@@ -4,8 +4,8 @@
 // named by UNC path in either case or by a drive letter, a Linux copy and a
 // Windows copy adding at once, and a Windows copy killed while it adds.
 #include "tests/e2e/pointer_look.h"
-#include "tests/reliability/copies.h"
 #include "tests/reliability/lock_holder.h"
+#include "tests/support/copies.h"
 #include "tests/windows/windows_fixture.h"
 
 #include <atomic>
@@ -163,21 +163,21 @@ TEST_F(Files, ALinuxCopyAndAWindowsCopyAddToOneFileAtOnce)
     const std::optional<WindowId> form = waitForForm();
     ASSERT_TRUE(form) << "no Form1 window appeared";
 
-    reliability::Copies linux(logs.path());
-    linux.start(reliability::adderCommand("Microsoft.Jet.OLEDB.4.0", databasePath("copies"), kLinuxAdds,
-                                          {"--wait-start", "--tag", "linux", "--pace", "10"}));
+    testing_support::Copies linux(logs.path());
+    linux.start(testing_support::adderCommand("Microsoft.Jet.OLEDB.4.0", databasePath("copies"), kLinuxAdds,
+                                              {"--wait-start", "--tag", "linux", "--pace", "10"}));
     ASSERT_TRUE(linux.startTogether(kPatience)) << "the Linux copy did not open the file";
     clickButton1(*session, *form, kWindowsClicks);
     ASSERT_TRUE(linux.waitAll(120s)) << "the Linux copy did not finish";
     ASSERT_TRUE(eventually([&] { return count(messages(*db), kAdded) >= kWindowsClicks; }, 60s));
 
-    const reliability::AdderReport report = linux.report(0);
+    const testing_support::AdderReport report = linux.report(0);
     std::cout << "[figures] one file, at once: the Linux copy added " << report.written.size()
               << " rows, the Windows copy under wine " << count(messages(*db), kAdded)
               << " (its clicks: " << kWindowsClicks << ")\n";
     EXPECT_TRUE(report.failed.empty()) << report.errors.size() << " Linux adds failed, the first: "
                                        << (report.errors.empty() ? "" : report.errors.front());
-    const reliability::TableContents table = reliability::TableContents::read(*db);
+    const testing_support::TableContents table = testing_support::TableContents::read(*db);
     for (const std::string& text : report.written)
         EXPECT_EQ(table.messages.count(text) ? table.messages.at(text) : 0, 1) << text;
     EXPECT_EQ(count(messages(*db), kAdded), static_cast<std::size_t>(kWindowsClicks));

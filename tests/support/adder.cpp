@@ -27,6 +27,7 @@
 #include "store/adotable.h"
 #include "store/connection_string.h"
 #include "store/engines.h"
+#include "tests/support/add_message.h"
 
 #include <unistd.h>
 
@@ -124,14 +125,11 @@ int run(const Options& options)
     connection->ConnectionString = store::ConnectionString::write(
         {{"Provider", options.provider}, {"Data Source", options.dataSource}, {"Persist Security Info", "False"}});
     connection->Provider = options.provider;
-    connection->LoginPrompt = false;
-    connection->Mode = store::TConnectMode::cmShareDenyNone;
     connection->ConnectionTimeout = options.connectTimeout;
     connection->CommandTimeout = options.timeout;
     auto* table = owner.create<store::TADOTable>("ADOTable1");
     table->setConnection(connection);
     table->TableName = "Messages";
-    table->CursorType = store::TCursorType::ctStatic;
     try {
         connection->Open();
         table->Open();
@@ -174,8 +172,7 @@ int run(const Options& options)
         ++n;
         ++adds;
         try {
-            table->FieldByName("Username")->setAsString("Test");
-            table->FieldByName("Message")->setAsString(text);
+            testing_support::fillMessage(*table, "Test", text);
         } catch (const core::EDatabaseError& error) {
             // A missing field: the record is incomplete and is not followed.
             say("failed\t" + text + "\t" + std::to_string(clock.ms()) + "\t" + error.what());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace cluster {
+namespace testing_support {
 
 class Pooler {
 public:
@@ -40,4 +40,4 @@ private:
     int m_port = 0;
 };
 
-}  // namespace cluster
+}  // namespace testing_support

@@ -1,8 +1,8 @@
-#include "tests/reliability/copies.h"
+#include "tests/support/copies.h"
 
 #include <thread>
 
-namespace reliability {
+namespace testing_support {
 
 std::size_t Copies::start(const std::vector<std::string>& argv)
 {
@@ -52,4 +52,4 @@ TableContents TableContents::read(testing_support::TestDatabase& db)
     return contents;
 }
 
-}  // namespace reliability
+}  // namespace testing_support

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace reliability {
+namespace testing_support {
 
 class NetworkHosts {
 public:
@@ -77,4 +77,4 @@ private:
     std::vector<Host> m_hosts;
 };
 
-}  // namespace reliability
+}  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "tests/cluster/pooler.h"
+#include "tests/support/pooler.h"
 
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_socket.h"
@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 using testing_support::CommandResult;
 using testing_support::runCommand;
 
-namespace cluster {
+namespace testing_support {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string Pooler::uri(const std::string& database) const
     return "postgresql://postgres@" + m_address + ":" + std::to_string(m_port) + "/" + database;
 }
 
-}  // namespace cluster
+}  // namespace testing_support

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace reliability {
+namespace testing_support {
 
 struct AdderReport {
     bool ready = false;
@@ -30,4 +30,4 @@ std::vector<std::string> adderCommand(const std::string& provider, const std::st
 // The path of mp_adder, as built.
 std::string adderPath();
 
-}  // namespace reliability
+}  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "tests/reliability/network_hosts.h"
+#include "tests/support/network_hosts.h"
 
 #include "tests/support/child_process.h"
 
@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using testing_support::CommandResult;
 using testing_support::runCommand;
 
-namespace reliability {
+namespace testing_support {
 
 namespace {
 
@@ -248,4 +248,4 @@ void NetworkHosts::unsilence(int i)
     dropRules(host.ns, host.inner, "-D");
 }
 
-}  // namespace reliability
+}  // namespace testing_support

@@ -2,7 +2,7 @@
 // table against what they said they wrote.
 #pragma once
 
-#include "tests/reliability/adder_report.h"
+#include "tests/support/adder_report.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_database.h"
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace reliability {
+namespace testing_support {
 
 class Copies {
 public:
@@ -50,4 +50,4 @@ struct TableContents {
     static TableContents read(testing_support::TestDatabase& db);
 };
 
-}  // namespace reliability
+}  // namespace testing_support

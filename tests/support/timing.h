@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace reliability {
+namespace testing_support {
 
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr int kSlowdown = 4;
@@ -18,4 +18,4 @@ inline std::chrono::milliseconds scaled(std::chrono::milliseconds base)
     return base * kSlowdown;
 }
 
-}  // namespace reliability
+}  // namespace testing_support

@@ -1,9 +1,9 @@
-#include "tests/reliability/adder_report.h"
+#include "tests/support/adder_report.h"
 
 #include <algorithm>
 #include <sstream>
 
-namespace reliability {
+namespace testing_support {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::string adderPath()
     return MULTIPLAYER_ADDER;
 }
 
-}  // namespace reliability
+}  // namespace testing_support

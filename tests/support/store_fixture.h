@@ -24,7 +24,6 @@ protected:
         owner = std::make_unique<core::TComponent>(nullptr, "Form1");
         connection = owner->create<store::TADOConnection>("ADOConnection1");
         connection->ConnectionString = db->connectionString();
-        connection->LoginPrompt = false;
         connection->CommandTimeout = 1;
         connection->ConnectionTimeout = 5;
         table = owner->create<store::TADOTable>("ADOTable1");
