@@ -37,10 +37,10 @@ LRESULT CALLBACK passTabOn(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 constexpr UINT_PTR kPassTabOn = 1;
 
-// The focused button is the one Enter presses, and looks it, as in any
-// dialog of the system. (Asked of the button itself: a button that told its
-// window of focus changes, BS_NOTIFY, would tell a double click as a
-// notification of its own instead of a second click.)
+// The focused button looks like the one Enter presses (the window tells the
+// dialog navigation so), as in any dialog of the system. Asked of the button
+// itself: a button that told its window of focus changes (BS_NOTIFY) would
+// tell a double click as a notification of its own, not as a second click.
 LRESULT CALLBACK defaultWhileFocused(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     if (message == WM_SETFOCUS)
@@ -50,13 +50,6 @@ LRESULT CALLBACK defaultWhileFocused(HWND window, UINT message, WPARAM wParam, L
     return DefSubclassProc(window, message, wParam, lParam);
 }
 constexpr UINT_PTR kDefaultWhileFocused = 2;
-
-// Feeds the text to the rich edit control as plain UTF-16 text (SF_TEXT):
-// it is never read as rich text, whatever it holds.
-struct StreamSource {
-    const std::wstring& text;
-    std::size_t offset = 0;
-};
 
 // The rich edit control lays a paragraph out in time that grows with the
 // square of its length (under wine: 4,096 characters in under a second,
@@ -82,6 +75,13 @@ std::wstring shownText(std::string_view utf8)
     return toUtf16(utf8.substr(0, cut)) + L"\r\n[The message is " + std::to_wstring(characters) +
            L" characters long; the first " + std::to_wstring(kShownCharacters) + L" are shown.]";
 }
+
+// Feeds the text to the rich edit control as plain UTF-16 text (SF_TEXT):
+// it is never read as rich text, whatever it holds.
+struct StreamSource {
+    const std::wstring& text;
+    std::size_t offset = 0;
+};
 
 DWORD CALLBACK streamIn(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* written)
 {
