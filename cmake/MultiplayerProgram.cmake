@@ -23,9 +23,8 @@ function(multiplayer_add_program target)
 
   add_executable(${target} $<TARGET_OBJECTS:${ARG_ENTRY}> "${dir}/built_in_design.cpp")
   target_link_libraries(${target} PRIVATE multiplayer_app)
-  if(TARGET multiplayer_sanitizer_options)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:multiplayer_sanitizer_options>)
-  endif()
+  # What the platform adds to a program (app/qt, app/win32).
+  multiplayer_platform_program(${target})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME multiplayer)
   if(ARG_OUTPUT_DIRECTORY)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")

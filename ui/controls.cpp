@@ -229,7 +229,10 @@ void TDBGrid::ScaleBy(int m, int d)
 // ---- TForm
 
 TForm::TForm(core::ExceptionHandler& errors, core::WaitIndicator* waits, std::string name)
-    : TComponent(nullptr, std::move(name)), m_errors(errors), m_waits(waits), m_window(native::makeWindow(Name()))
+    : TComponent(nullptr, std::move(name)),
+      m_errors(errors),
+      m_waits(waits),
+      m_window(native::makeWindow(Name(), errors))
 {
     m_window->setFont(m_font);
 }

@@ -5,6 +5,7 @@
 // makeWindow().
 #pragma once
 
+#include "core/exception_handler.h"
 #include "ui/font.h"
 
 #include <functional>
@@ -68,7 +69,9 @@ public:
     virtual std::unique_ptr<Grid> addGrid(const std::string& name) = 0;
 };
 
-// A new, hidden top-level window named `name`.
-std::unique_ptr<Window> makeWindow(const std::string& name);
+// A new, hidden top-level window named `name`. An error raised while the
+// window kit hands the window an event goes to `errors`, where the kit has
+// no such guard of its own.
+std::unique_ptr<Window> makeWindow(const std::string& name, core::ExceptionHandler& errors);
 
 }  // namespace ui::native

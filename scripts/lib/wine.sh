@@ -139,7 +139,8 @@ wine_server_keep() {
   loader=$(wine_loader "${prefix##*/}") || exit 1
   (
     wine_env "$prefix"
-    "$(wine_server)" -p </dev/null >/dev/null 2>&1
+    # Fails when the prefix's server runs already, which is as good.
+    "$(wine_server)" -p </dev/null >/dev/null 2>&1 || true
     "$loader" cmd.exe /c exit </dev/null >/dev/null 2>&1
   )
 }

@@ -114,8 +114,8 @@ void Desktop::collect(WindowId parent, pid_t pid, const std::string& title, bool
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         const WindowId child = children[i];
         const std::vector<std::uint32_t> owner = property32(child, "_NET_WM_PID", XCB_ATOM_CARDINAL);
-        if (!owner.empty() && owner.front() == static_cast<std::uint32_t>(pid) && this->title(child) == title &&
-            (!mappedOnly || mapped(child)))
+        if (!owner.empty() && (pid == 0 || owner.front() == static_cast<std::uint32_t>(pid)) &&
+            this->title(child) == title && (!mappedOnly || mapped(child)))
             found.push_back(child);
         // A window manager puts each window inside a frame of its own.
         collect(child, pid, title, mappedOnly, found);

@@ -42,8 +42,8 @@ public:
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // The windows of process `pid` titled exactly `title`; only those on the
-    // screen (mapped) unless `mappedOnly` is false.
+    // The windows of process `pid` (0: of any process) titled exactly
+    // `title`; only those on the screen (mapped) unless `mappedOnly` is false.
     std::vector<WindowId> windows(pid_t pid, const std::string& title, bool mappedOnly = true);
 
     // A real click with the left button at a point of a window's client area.

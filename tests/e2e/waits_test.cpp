@@ -5,14 +5,13 @@
 // gone the next click writes the pending row and its own. Through a pooler
 // whose server is stopped, and on an SQLite file another program keeps locked.
 #include "tests/e2e/core_fixture.h"
+#include "tests/e2e/pointer_look.h"
 #include "tests/support/pooler.h"
 #include "tests/support/postgres_client.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/postgres_test_database.h"
 #include "tests/support/timing.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,37 +30,6 @@ namespace {
 // limits are 2 s): pgbouncer's own query_wait_timeout is 120 s, and a
 // stopped server never ends a wait at all.
 constexpr std::chrono::seconds kBound{20};
-
-// What the pointer looks like, read over a connection of the test's own
-// (XFixes): its image and hot spot, whatever window it is over.
-class PointerLook {
-public:
-    PointerLook() : m_display(XOpenDisplay(nullptr))
-    {
-        int event = 0, error = 0;
-        if (m_display == nullptr || !XFixesQueryExtension(m_display.get(), &event, &error))
-            throw std::runtime_error("the X server has no XFixes extension, or cannot be reached");
-    }
-
-    std::string now()
-    {
-        XFixesCursorImage* image = XFixesGetCursorImage(m_display.get());
-        if (image == nullptr)
-            return {};
-        std::string look = std::to_string(image->width) + "x" + std::to_string(image->height) + "@" +
-                           std::to_string(image->xhot) + "," + std::to_string(image->yhot) + ":";
-        for (int i = 0; i < image->width * image->height; ++i)
-            look += std::to_string(image->pixels[i] & 0xffffffffUL) + ",";
-        XFree(image);
-        return look;
-    }
-
-private:
-    struct Close {
-        void operator()(Display* display) const { XCloseDisplay(display); }
-    };
-    std::unique_ptr<Display, Close> m_display;
-};
 
 // One click that meets a wait: how long until its box showed, whether the
 // pointer looked otherwise than `usual` meanwhile, and the box.

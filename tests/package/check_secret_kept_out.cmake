@@ -1,20 +1,26 @@
-# cmake -DSOURCE_DIR=<source> -DBUILD_DIR=<folder> -P check_secret_kept_out.cmake
+# cmake -DSOURCE_DIR=<source> -DBUILD_DIR=<folder> [-DTOOLCHAIN=<file>] -P check_secret_kept_out.cmake
 #
 # A Data Source that carries a password, in every form libpq reads (and the
 # program refuses when it starts), stops the configure step with a message
 # that says so and does not repeat it, before anything is written: no window
 # design, no manual page, and the password nowhere in the build folder. A
 # Data Source without one configures, and writes both, first: so the checks
-# for what was not written can fail.
+# for what was not written can fail. With TOOLCHAIN, the same for the
+# Windows build, where the MSI's description stands for the manual page.
 cmake_minimum_required(VERSION 3.25)
 
 set(secret "s3cretPw")
 set(design "${BUILD_DIR}/multiplayer_design/form1.design")
 set(page "${BUILD_DIR}/package/multiplayer.1")
+set(toolchain "")
+if(TOOLCHAIN)
+  set(page "${BUILD_DIR}/multiplayer_msi/multiplayer.wxs")
+  set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+endif()
 
 # configure(<provider> <data source> <result var> <output var>)
 function(configure provider source result output)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" -G Ninja
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" -G Ninja ${toolchain}
                           -DBUILD_TESTING=OFF "-DSTORE_PROVIDER=${provider}" "-DSTORE_DATA_SOURCE=${source}"
                   RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
   set(${result} "${failed}" PARENT_SCOPE)

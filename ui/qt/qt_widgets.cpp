@@ -156,7 +156,9 @@ std::unique_ptr<native::Grid> QtWindow::addGrid(const std::string& name)
 
 namespace ui::native {
 
-std::unique_ptr<Window> makeWindow(const std::string& name)
+// Qt's application guards every event it hands out (app/qt), so the window
+// needs no guard of its own.
+std::unique_ptr<Window> makeWindow(const std::string& name, core::ExceptionHandler&)
 {
     return std::make_unique<qt::QtWindow>(name);
 }

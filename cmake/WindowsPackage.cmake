@@ -1,0 +1,76 @@
+# The MSI a site deploys to its Windows desktops (scripts/package-windows):
+# the program, built for the site's database, made into an installer by
+# msitools' wixl from resources/multiplayer.wxs.in. Like the Debian package
+# it carries one database's settings and is built per site; a Data Source
+# with a password never gets this far (cmake/DataSourceSecret.cmake).
+find_program(MULTIPLAYER_WIXL wixl)
+
+# Windows Installer replaces an installed package only by one of a higher
+# version (of its first three fields): a site that deploys a rebuild of the
+# same program version (for another Data Source, say) raises this.
+set(MULTIPLAYER_MSI_VERSION "${PROJECT_VERSION}" CACHE STRING
+    "The MSI's version: the program's, unless a rebuild has to replace an installed package")
+
+# multiplayer_add_msi(<target> PROGRAM <program target> OUTPUT <file.msi> [ALL])
+#
+# Makes the MSI of one build of the program; `cmake --build . --target
+# <target>`, or with every build (ALL). Without wixl (package wixl) the
+# target says what to install.
+function(multiplayer_add_msi target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "ALL" "PROGRAM;OUTPUT" "")
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(arch x64)
+    set(MSI_PROGRAM_FILES ProgramFiles64Folder)
+    set(MSI_WIN64 yes)
+    # The parts of a 64-bit installation are not those of a 32-bit one.
+    set(MSI_PROGRAM_COMPONENT 5e123c22-3179-4ea8-8b3c-8a093645aee0)
+    set(MSI_SHORTCUT_COMPONENT e12bfba8-19a0-4681-9e6c-1834cb5e3176)
+  else()
+    set(arch x86)
+    set(MSI_PROGRAM_FILES ProgramFilesFolder)
+    set(MSI_WIN64 no)
+    set(MSI_PROGRAM_COMPONENT 2e655606-4627-4c8d-ac08-cabdf9fed4ae)
+    set(MSI_SHORTCUT_COMPONENT b676a882-c5ac-4d66-a73b-e44563cd3d60)
+  endif()
+  # wixl finds the files it packs by names relative to where it runs: the
+  # program and its icon are staged beside the installer's description.
+  set(MSI_VERSION "${MULTIPLAYER_MSI_VERSION}")
+  set(MSI_PROGRAM multiplayer.exe)
+  set(MSI_ICON mainicon.ico)
+  set(icon "${PROJECT_BINARY_DIR}/app/win32/mainicon.ico")
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  configure_file("${PROJECT_SOURCE_DIR}/resources/multiplayer.wxs.in" "${dir}/multiplayer.wxs" @ONLY)
+  if(MULTIPLAYER_WIXL)
+    # The installed program carries no symbols.
+    set(strip "")
+    if(CMAKE_STRIP)
+      set(strip COMMAND "${CMAKE_STRIP}" --strip-unneeded "${dir}/multiplayer.exe")
+    endif()
+    add_custom_command(OUTPUT "${ARG_OUTPUT}"
+      COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${ARG_PROGRAM}>" "${dir}/multiplayer.exe"
+      ${strip}
+      COMMAND "${CMAKE_COMMAND}" -E copy "${icon}" "${dir}/mainicon.ico"
+      COMMAND "${MULTIPLAYER_WIXL}" --arch ${arch} --output "${ARG_OUTPUT}" multiplayer.wxs
+      WORKING_DIRECTORY "${dir}"
+      DEPENDS ${ARG_PROGRAM} "${dir}/multiplayer.wxs" "${icon}"
+      COMMENT "Making the installer ${ARG_OUTPUT}"
+      VERBATIM)
+  else()
+    add_custom_command(OUTPUT "${ARG_OUTPUT}"
+      COMMAND "${CMAKE_COMMAND}" -E echo "The installer is made by wixl: install the package wixl."
+      COMMAND "${CMAKE_COMMAND}" -E false
+      VERBATIM)
+  endif()
+  set(all "")
+  if(ARG_ALL)
+    set(all ALL)
+  endif()
+  add_custom_target(${target} ${all} DEPENDS "${ARG_OUTPUT}")
+endfunction()
+
+set(MULTIPLAYER_MSI_ARCH x86)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(MULTIPLAYER_MSI_ARCH x64)
+endif()
+multiplayer_add_msi(multiplayer_msi PROGRAM multiplayer
+  OUTPUT "${PROJECT_BINARY_DIR}/multiplayer-${MULTIPLAYER_MSI_VERSION}-${MULTIPLAYER_MSI_ARCH}.msi")

@@ -1,0 +1,55 @@
+// What the window probe (tests/windows/programs/window_probe.cpp) reads of
+// the Windows program's windows through the system's own window API, run
+// under wine beside it, and parsed here.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace windows {
+
+// One line of the probe: its kind ("window", "control", "font", ...) and
+// its values by key.
+struct ProbeLine {
+    std::string kind;
+    std::map<std::string, std::string> values;
+
+    // The value of a key; empty when the line has none.
+    std::string operator[](const std::string& key) const;
+    long long number(const std::string& key) const;
+};
+
+// Every line the probe printed for one command, or nothing when it found
+// nothing (exit code 2) or did not end in time.
+std::optional<std::vector<ProbeLine>> runProbe(const std::vector<std::string>& arguments);
+
+// The top-level window titled `title`: the window, its children in z-order
+// (the order Tab goes through them), and the focus.
+struct WindowReport {
+    ProbeLine window;
+    std::vector<ProbeLine> controls;
+    ProbeLine focus;
+
+    // The first child of that window class, and with that text when given.
+    const ProbeLine* control(const std::string& windowClass, const std::string& text = {}) const;
+};
+std::optional<WindowReport> probeWindow(const std::string& title);
+
+// A message box titled `title`: the box, its parts, and its icon.
+struct BoxReport {
+    ProbeLine box;
+    std::vector<ProbeLine> parts;
+    bool hasIcon = false;
+
+    // The box's message: the text of its static text part.
+    std::string message() const;
+    std::vector<std::string> buttons() const;
+};
+std::optional<BoxReport> probeBox(const std::string& title);
+
+// The font of each window of the program showing `title`, read inside it.
+std::vector<ProbeLine> probeFonts(const std::string& title);
+
+}  // namespace windows
