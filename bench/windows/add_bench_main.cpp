@@ -4,6 +4,7 @@
 // program uses, both built the same way and run in this one process under
 // the same wine. Rounds of each, interleaved; prints the median time of one
 // add of each and their ratio.
+#include "bench/windows/rounds.h"
 #include "core/component.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
@@ -11,38 +12,14 @@
 #include "store/engines.h"
 #include "store/sqlite/sqlite_handle.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::round;
 using store::sqlite::check;
 using store::sqlite::prepare;
-
-constexpr int kRounds = 15;
-constexpr int kAddsPerRound = 40;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Microseconds per add over one round.
-template <class F>
-double round(F&& add)
-{
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kAddsPerRound; ++i)
-        add();
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kAddsPerRound;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -70,7 +47,7 @@ int main(int argc, char** argv)
         prepare(db.get(), "INSERT INTO Messages (Username, Message) VALUES (?1, ?2)");
 
     std::vector<double> ours, sqlite;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < bench::kRounds; ++r) {
         ours.push_back(round([&] {
             table->Insert();
             table->FieldByName("Username")->setAsString("Test");
