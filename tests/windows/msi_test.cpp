@@ -107,7 +107,8 @@ TEST_F(Installer, AProgramForAServerIsInstalledWithItsModuleAndAdds)
         GTEST_SKIP() << "this run has no PostgreSQL server";
     const fs::path prefix = winePrefix();
     const std::string package = installer("multiplayer-postgres");
-    const testing_support::CommandResult files = testing_support::runCommand({"msiinfo", "export", package, "File"}, 60s);
+    const testing_support::CommandResult files =
+        testing_support::runCommand({"msiinfo", "export", package, "File"}, 60s);
     ASSERT_EQ(files.exitCode, 0) << files.output;
     EXPECT_NE(files.output.find("multiplayer_postgres.dll"), std::string::npos) << files.output;
     // Either package of these tests may be installed from an earlier run.

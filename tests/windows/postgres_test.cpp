@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <ostream>
@@ -89,6 +90,36 @@ protected:
         return click;
     }
 
+    // A copy of `program` adds once, then meets `stop` on its next click:
+    // the box says the server did not answer, within the limits; once
+    // `resume` has undone it, the next click writes the pending row and its
+    // own, each once.
+    void stopBetweenClicks(const std::string& program, PostgresTestDatabase& db, const std::string& what,
+                           const std::function<void()>& stop, const std::function<void()>& resume)
+    {
+        db.createMessages();
+        start(program);
+        const std::optional<WindowId> form = waitForForm();
+        ASSERT_TRUE(form) << "no Form1 window appeared";
+        session->clickButton1(*form);
+        ASSERT_TRUE(eventually([&] { return rows(db).size() == 1; }));
+
+        stop();
+        ASSERT_FALSE(HasFatalFailure());
+        const WaitedClick click = clickButton1UntilTheBox(*form);
+        resume();
+        std::cout << "[figures] Windows program under wine, " << what << " (limits 2 s): the box came after "
+                  << click.took.count() << " ms: " << click.text << "\n";
+        ASSERT_FALSE(click.text.empty()) << "no box within " << click.took.count() << " ms";
+        EXPECT_LT(click.took, kBound);
+        EXPECT_EQ(click.text, kNoAnswer);
+
+        EXPECT_EQ(clickButton1ForRows(*form, db, 3), std::vector<Row>(3, kAdded));
+        EXPECT_FALSE(probeBox(e2e::kAppTitle)) << "the click after showed a box";
+        EXPECT_EQ(session->close(*form), 0);
+        EXPECT_EQ(rows(db), std::vector<Row>(3, kAdded));
+    }
+
     // Clicks Button1 once the earlier fault is gone, until the table holds
     // `count` rows; the click after a fault connects again.
     std::vector<Row> clickButton1ForRows(WindowId form, PostgresTestDatabase& db, std::size_t count)
@@ -133,8 +164,8 @@ public:
         openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
                  "subjectAltName=IP:127.0.0.1,DNS:localhost", "-CA", path("ca.crt"), "-CAkey", path("ca.key"),
                  "-keyout", path("server.key"), "-out", path("server.crt")});
-        openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=some other CA",
-                 "-keyout", path("other.key"), "-out", path("other.crt")});
+        openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=some other CA", "-keyout",
+                 path("other.key"), "-out", path("other.crt")});
     }
 
     std::string path(const std::string& name) const { return m_folder + "/" + name; }
@@ -231,8 +262,7 @@ protected:
         std::string why;
         ASSERT_TRUE(eventually([&] {
             try {
-                return PostgresClient(checked).value("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()") ==
-                       "t";
+                return PostgresClient(checked).value("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()") == "t";
             } catch (const std::exception& error) {
                 why = error.what();
                 return false;
@@ -301,75 +331,46 @@ TEST_P(RefusedStarts, EndTheProgramWithTheBoxNamingWhy)
     EXPECT_TRUE(rows(*db).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tls, RefusedStarts,
-    testing::Values(RefusedStart{"CertificateFromAnotherCa", "other.crt", true, "certificate verify failed"},
-                    RefusedStart{"NoPasswordFile", "ca.crt", false, "no password supplied"}),
-    [](const testing::TestParamInfo<RefusedStart>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tls, RefusedStarts,
+                         testing::Values(RefusedStart{"CertificateFromAnotherCa", "other.crt", true,
+                                                      "certificate verify failed"},
+                                         RefusedStart{"NoPasswordFile", "ca.crt", false, "no password supplied"}),
+                         [](const testing::TestParamInfo<RefusedStart>& info) { return std::string(info.param.name); });
 
 TEST_F(Postgres, AStoppedServerEndsTheClickWithTheBoxAndTheNextClickWritesThePendingRowOnce)
 {
     testing_support::PostgresServer server({});
     testing_support::PostgresRelay relay("127.0.0.1", server.port(), MULTIPLAYER_WINDOWS_RELAY_PORT);
     PostgresTestDatabase db(server.adminUri(), {}, "multiplayer_windows_relay");
-    db.createMessages();
-    start("relay");
-    const std::optional<WindowId> form = waitForForm();
-    ASSERT_TRUE(form) << "no Form1 window appeared";
-    session->clickButton1(*form);
-    ASSERT_TRUE(eventually([&] { return rows(db).size() == 1; }));
-
-    server.pause();
-    const WaitedClick click = clickButton1UntilTheBox(*form);
-    server.resume();
-    std::cout << "[figures] Windows program under wine, its server stopped (limits 2 s): the box came after "
-              << click.took.count() << " ms: " << click.text << "\n";
-    ASSERT_FALSE(click.text.empty()) << "no box within " << click.took.count() << " ms";
-    EXPECT_LT(click.took, kBound);
-    EXPECT_EQ(click.text, kNoAnswer);
-
-    EXPECT_EQ(clickButton1ForRows(*form, db, 3), std::vector<Row>(3, kAdded));
-    EXPECT_FALSE(probeBox(e2e::kAppTitle)) << "the click after showed a box";
-    EXPECT_EQ(session->close(*form), 0);
-    EXPECT_EQ(rows(db), std::vector<Row>(3, kAdded));
+    stopBetweenClicks(
+        "relay", db, "its server stopped", [&] { server.pause(); }, [&] { server.resume(); });
 }
 
 TEST_F(Postgres, AFrozenServerProcessEndsTheClickWithTheBoxAndTheNextClickWritesThePendingRowOnce)
 {
     PostgresTestDatabase db(testServer(), {}, "multiplayer_windows");
-    db.createMessages();
-    start("postgres");
-    const std::optional<WindowId> form = waitForForm();
-    ASSERT_TRUE(form) << "no Form1 window appeared";
-    session->clickButton1(*form);
-    ASSERT_TRUE(eventually([&] { return rows(db).size() == 1; }));
-
-    // The server process of the copy's session, stopped between clicks.
-    std::string pid;
-    ASSERT_TRUE(eventually([&] {
-        const std::vector<Row> found = db.query(
-            "SELECT pid FROM pg_stat_activity WHERE datname = current_database()"
-            " AND application_name = 'multiplayer' AND state = 'idle'");
-        pid = found.size() == 1 ? found.front().at(0).value_or("") : "";
-        return !pid.empty();
-    })) << "the copy's session was not found";
+    // Whatever happens, the process runs again before the database goes.
     struct ContinueOnExit {
-        int pid;
-        ~ContinueOnExit() { ::kill(pid, SIGCONT); }
-    } stopped{std::stoi(pid)};
-    ASSERT_EQ(::kill(stopped.pid, SIGSTOP), 0) << "the test cannot stop the server's processes";
-    const WaitedClick click = clickButton1UntilTheBox(*form);
-    ::kill(stopped.pid, SIGCONT);
-    std::cout << "[figures] Windows program under wine, its server process stopped (limits 2 s): the box came after "
-              << click.took.count() << " ms: " << click.text << "\n";
-    ASSERT_FALSE(click.text.empty()) << "no box within " << click.took.count() << " ms";
-    EXPECT_LT(click.took, kBound);
-    EXPECT_EQ(click.text, kNoAnswer);
-
-    EXPECT_EQ(clickButton1ForRows(*form, db, 3), std::vector<Row>(3, kAdded));
-    EXPECT_FALSE(probeBox(e2e::kAppTitle)) << "the click after showed a box";
-    EXPECT_EQ(session->close(*form), 0);
-    EXPECT_EQ(rows(db), std::vector<Row>(3, kAdded));
+        int pid = 0;
+        ~ContinueOnExit()
+        {
+            if (pid != 0)
+                ::kill(pid, SIGCONT);
+        }
+    } stopped;
+    auto stop = [&] {
+        std::string pid;
+        ASSERT_TRUE(eventually([&] {
+            const std::vector<Row> found = db.query(
+                "SELECT pid FROM pg_stat_activity WHERE datname = current_database()"
+                " AND application_name = 'multiplayer' AND state = 'idle'");
+            pid = found.size() == 1 ? found.front().at(0).value_or("") : "";
+            return !pid.empty();
+        })) << "the copy's session was not found";
+        ASSERT_EQ(::kill(std::stoi(pid), SIGSTOP), 0) << "the test cannot stop the server's processes";
+        stopped.pid = std::stoi(pid);
+    };
+    stopBetweenClicks("postgres", db, "its server process stopped", stop, [&] { ::kill(stopped.pid, SIGCONT); });
 }
 
 TEST_F(Postgres, AnAddWhoseCommitAnswerIsLostIsSettledExactlyOnce)
@@ -429,8 +430,7 @@ TEST_F(Postgres, ALinuxCopyAndAWindowsCopyAddThroughThePoolerAtOnceEachAddOnce)
 
     const testing_support::AdderReport report = linux.report(0);
     std::cout << "[figures] through pgbouncer, at once: the Linux copy added " << report.written.size()
-              << " rows, the Windows copy under wine " << windowsRows() << " (its clicks: " << kWindowsClicks
-              << ")\n";
+              << " rows, the Windows copy under wine " << windowsRows() << " (its clicks: " << kWindowsClicks << ")\n";
     EXPECT_TRUE(report.failed.empty()) << report.errors.size() << " Linux adds failed, the first: "
                                        << (report.errors.empty() ? "" : report.errors.front());
     const testing_support::TableContents table = testing_support::TableContents::read(db);
