@@ -2,9 +2,9 @@
 // FieldByName assignments, Post, through the store) beside SQLite's own
 // insert of the same row in its own transaction, with the journal the
 // program uses, both built the same way and run in this one process under
-// the same wine. Rounds of each, interleaved; prints the median time of one
-// add of each and their ratio.
-#include "bench/windows/rounds.h"
+// the same wine. Taking turns add by add; prints the median time of one add
+// of each and their ratio.
+#include "bench/windows/taking_turns.h"
 #include "core/component.h"
 #include "store/adoconnection.h"
 #include "store/adotable.h"
@@ -14,10 +14,7 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
-using bench::median;
-using bench::round;
 using store::sqlite::check;
 using store::sqlite::prepare;
 
@@ -46,22 +43,19 @@ int main(int argc, char** argv)
     store::sqlite::StatementHandle insert =
         prepare(db.get(), "INSERT INTO Messages (Username, Message) VALUES (?1, ?2)");
 
-    std::vector<double> ours, sqlite;
-    for (int r = 0; r < bench::kRounds; ++r) {
-        ours.push_back(round([&] {
+    const auto [a, b] = bench::medianAddsTakingTurns(
+        [&] {
             table->Insert();
             table->FieldByName("Username")->setAsString("Test");
             table->FieldByName("Message")->setAsString("Hello");
             table->Post();
-        }));
-        sqlite.push_back(round([&] {
+        },
+        [&] {
             check(db.get(), sqlite3_bind_text(insert.get(), 1, "Test", -1, SQLITE_STATIC));
             check(db.get(), sqlite3_bind_text(insert.get(), 2, "Hello", -1, SQLITE_STATIC));
             check(db.get(), sqlite3_step(insert.get()));
             sqlite3_reset(insert.get());
-        }));
-    }
-    const double a = median(ours), b = median(sqlite);
+        });
     std::printf("add\tprogram_us=%.1f\tsqlite_us=%.1f\tratio=%.3f\n", a, b, a / b);
     return 0;
 }

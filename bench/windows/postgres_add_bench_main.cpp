@@ -2,10 +2,10 @@
 // FieldByName assignments, Post, through the store and the PostgreSQL
 // module beside this program) beside the same statements sent by libpq
 // alone (bench/engine_statements.h), both with the same libpq build, in this
-// one process under the same wine, on one server. Rounds of each,
-// interleaved; prints the median time of one add of each and their ratio.
+// one process under the same wine, on one server. Taking turns add by add;
+// prints the median time of one add of each and their ratio.
 #include "bench/engine_statements.h"
-#include "bench/windows/rounds.h"
+#include "bench/windows/taking_turns.h"
 #include "core/component.h"
 #include "core/exceptions.h"
 #include "store/adoconnection.h"
@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -40,17 +39,14 @@ int main(int argc, char** argv)
 
         bench::EngineStatements statements(conninfo);
 
-        std::vector<double> ours, libpq;
-        for (int r = 0; r < bench::kRounds; ++r) {
-            ours.push_back(bench::round([&] {
+        const auto [a, b] = bench::medianAddsTakingTurns(
+            [&] {
                 table->Insert();
                 table->FieldByName("Username")->setAsString("Test");
                 table->FieldByName("Message")->setAsString("Hello");
                 table->Post();
-            }));
-            libpq.push_back(bench::round([&] { statements.add(); }));
-        }
-        const double a = bench::median(ours), b = bench::median(libpq);
+            },
+            [&] { statements.add(); });
         std::printf("add\tprogram_us=%.1f\tlibpq_us=%.1f\tratio=%.3f\n", a, b, a / b);
         return 0;
     } catch (const std::exception& error) {
