@@ -4,12 +4,8 @@
 // program uses, both built the same way and run in this one process under
 // the same wine. Taking turns add by add; prints the median time of one add
 // of each and their ratio.
+#include "bench/windows/button1_add.h"
 #include "bench/windows/taking_turns.h"
-#include "core/component.h"
-#include "store/adoconnection.h"
-#include "store/adotable.h"
-#include "store/connection_string.h"
-#include "store/engines.h"
 #include "store/sqlite/sqlite_handle.h"
 
 #include <cstdio>
@@ -25,17 +21,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string path = argv[1];
-    store::initializeEngines();
-
-    core::TComponent owner(nullptr, "Bench");
-    auto* connection = owner.create<store::TADOConnection>("ADOConnection1");
-    connection->ConnectionString =
-        store::ConnectionString::write({{"Provider", store::kJetProvider}, {"Data Source", path}});
-    connection->Open();
-    auto* table = owner.create<store::TADOTable>("ADOTable1");
-    table->setConnection(connection);
-    table->TableName = "Messages";
-    table->Open();
+    bench::Button1Add ours(store::kJetProvider, path);
 
     sqlite3* raw = nullptr;
     check(raw, sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
@@ -43,19 +29,12 @@ int main(int argc, char** argv)
     store::sqlite::StatementHandle insert =
         prepare(db.get(), "INSERT INTO Messages (Username, Message) VALUES (?1, ?2)");
 
-    const auto [a, b] = bench::medianAddsTakingTurns(
-        [&] {
-            table->Insert();
-            table->FieldByName("Username")->setAsString("Test");
-            table->FieldByName("Message")->setAsString("Hello");
-            table->Post();
-        },
-        [&] {
-            check(db.get(), sqlite3_bind_text(insert.get(), 1, "Test", -1, SQLITE_STATIC));
-            check(db.get(), sqlite3_bind_text(insert.get(), 2, "Hello", -1, SQLITE_STATIC));
-            check(db.get(), sqlite3_step(insert.get()));
-            sqlite3_reset(insert.get());
-        });
+    const auto [a, b] = bench::medianAddsTakingTurns(ours, [&] {
+        check(db.get(), sqlite3_bind_text(insert.get(), 1, "Test", -1, SQLITE_STATIC));
+        check(db.get(), sqlite3_bind_text(insert.get(), 2, "Hello", -1, SQLITE_STATIC));
+        check(db.get(), sqlite3_step(insert.get()));
+        sqlite3_reset(insert.get());
+    });
     std::printf("add\tprogram_us=%.1f\tsqlite_us=%.1f\tratio=%.3f\n", a, b, a / b);
     return 0;
 }

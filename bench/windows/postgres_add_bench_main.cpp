@@ -5,13 +5,8 @@
 // one process under the same wine, on one server. Taking turns add by add;
 // prints the median time of one add of each and their ratio.
 #include "bench/engine_statements.h"
+#include "bench/windows/button1_add.h"
 #include "bench/windows/taking_turns.h"
-#include "core/component.h"
-#include "core/exceptions.h"
-#include "store/adoconnection.h"
-#include "store/adotable.h"
-#include "store/connection_string.h"
-#include "store/engines.h"
 
 #include <cstdio>
 #include <exception>
@@ -25,28 +20,10 @@ int main(int argc, char** argv)
     }
     try {
         const std::string conninfo = argv[1];
-        store::initializeEngines();
-
-        core::TComponent owner(nullptr, "Bench");
-        auto* connection = owner.create<store::TADOConnection>("ADOConnection1");
-        connection->ConnectionString =
-            store::ConnectionString::write({{"Provider", store::kPostgresProvider}, {"Data Source", conninfo}});
-        connection->Open();
-        auto* table = owner.create<store::TADOTable>("ADOTable1");
-        table->setConnection(connection);
-        table->TableName = "Messages";
-        table->Open();
-
+        bench::Button1Add ours(store::kPostgresProvider, conninfo);
         bench::EngineStatements statements(conninfo);
 
-        const auto [a, b] = bench::medianAddsTakingTurns(
-            [&] {
-                table->Insert();
-                table->FieldByName("Username")->setAsString("Test");
-                table->FieldByName("Message")->setAsString("Hello");
-                table->Post();
-            },
-            [&] { statements.add(); });
+        const auto [a, b] = bench::medianAddsTakingTurns(ours, [&] { statements.add(); });
         std::printf("add\tprogram_us=%.1f\tlibpq_us=%.1f\tratio=%.3f\n", a, b, a / b);
         return 0;
     } catch (const std::exception& error) {
