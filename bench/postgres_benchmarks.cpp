@@ -1,9 +1,9 @@
 #include "bench/postgres_benchmarks.h"
 
+#include "bench/engine_statements.h"
 #include "bench/process_memory.h"
 #include "store/connection_string.h"
 #include "store/engines.h"
-#include "store/postgres/postgres_add.h"
 #include "store/postgres/postgres_handle.h"
 
 #include <fstream>
@@ -93,50 +93,17 @@ private:
     std::string m_label;
 };
 
-// The statements the engine sends for one add, sent by libpq alone: the
-// first round trip as the engine makes it (BEGIN, the transaction's own
-// settings with its id and the server's identity, and the INSERT that returns
-// the row, all unnamed), then COMMIT in a second. Beside the lone INSERT
-// above, it shows what the engine's way of adding costs on the server;
-// beside ours, what the program adds to it.
+// The engine's statements for an add, sent by libpq alone: beside the lone
+// INSERT above, what the engine's way of adding costs on the server; beside
+// ours, what the program adds to it.
 class PostgresEngineStatements final : public Adder {
 public:
-    explicit PostgresEngineStatements(const std::string& uri)
-        : m_conn(connect(uri)),
-          m_statements(store::postgres::addFirstRoundTrip(
-              {"INSERT INTO messages (username, message) VALUES ($1, $2)", {"Test", "Hello"}}, "id, username, message",
-              {"30000", "60000"}))
-    {
-    }
+    explicit PostgresEngineStatements(const std::string& uri) : m_statements(uri) {}
 
-    void add() override
-    {
-        PGconn* c = m_conn.get();
-        if (PQenterPipelineMode(c) != 1)
-            throw std::runtime_error(PQerrorMessage(c));
-        for (const store::postgres::Statement& statement : m_statements) {
-            std::vector<const char*> values;
-            for (const std::string& parameter : statement.parameters)
-                values.push_back(parameter.c_str());
-            PQsendQueryParams(c, statement.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                              nullptr, nullptr, 0);
-        }
-        PQpipelineSync(c);
-        // Each statement's result, ended by a null; then the sync.
-        for (std::size_t statement = 0; statement < m_statements.size(); ++statement) {
-            ResultHandle result(PQgetResult(c));
-            check(c, result.get());
-            ResultHandle end(PQgetResult(c));
-        }
-        ResultHandle sync(PQgetResult(c));
-        PQexitPipelineMode(c);
-        ResultHandle commit(PQexec(c, store::postgres::kAddCommit));
-        check(c, commit.get());
-    }
+    void add() override { m_statements.add(); }
 
 private:
-    ConnectionHandle m_conn;
-    std::vector<store::postgres::Statement> m_statements;
+    EngineStatements m_statements;
 };
 
 void rawRefresh(benchmark::State& state, DatabaseSource* source)

@@ -30,6 +30,8 @@ function(multiplayer_add_program target)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")
   endif()
   string(TOLOWER "${ARG_PROVIDER}" provider)
+  # What a package of this program carries (cmake/WindowsPackage.cmake).
+  set_target_properties(${target} PROPERTIES MULTIPLAYER_PROVIDER "${provider}")
   if(provider STREQUAL "postgresql")
     multiplayer_postgres_module_beside(${target})
   endif()

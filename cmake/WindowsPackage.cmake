@@ -24,12 +24,14 @@ function(multiplayer_add_msi target)
     set(MSI_WIN64 yes)
     # The parts of a 64-bit installation are not those of a 32-bit one.
     set(MSI_PROGRAM_COMPONENT 5e123c22-3179-4ea8-8b3c-8a093645aee0)
+    set(MSI_MODULE_COMPONENT 0c4b8f0e-6a43-4f57-9d1e-3f1f2a7d5b64)
     set(MSI_SHORTCUT_COMPONENT e12bfba8-19a0-4681-9e6c-1834cb5e3176)
   else()
     set(arch x86)
     set(MSI_PROGRAM_FILES ProgramFilesFolder)
     set(MSI_WIN64 no)
     set(MSI_PROGRAM_COMPONENT 2e655606-4627-4c8d-ac08-cabdf9fed4ae)
+    set(MSI_MODULE_COMPONENT 9a2d6e51-47b8-4c0a-b3f5-81e4c7d2a096)
     set(MSI_SHORTCUT_COMPONENT b676a882-c5ac-4d66-a73b-e44563cd3d60)
   endif()
   # wixl finds the files it packs by names relative to where it runs: the
@@ -39,20 +41,35 @@ function(multiplayer_add_msi target)
   set(MSI_ICON mainicon.ico)
   set(icon "${PROJECT_BINARY_DIR}/app/win32/mainicon.ico")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  # A program for a server carries the PostgreSQL module beside it (libpq
+  # and OpenSSL linked in); one for an SQLite file carries the program alone.
+  get_target_property(provider ${ARG_PROGRAM} MULTIPLAYER_PROVIDER)
+  set(files multiplayer.exe)
+  set(MSI_POSTGRES_MODULE no)
+  if(provider STREQUAL "postgresql")
+    set(MSI_POSTGRES_MODULE yes)
+    list(APPEND files multiplayer_postgres.dll)
+  endif()
   configure_file("${PROJECT_SOURCE_DIR}/resources/multiplayer.wxs.in" "${dir}/multiplayer.wxs" @ONLY)
   if(MULTIPLAYER_WIXL)
-    # The installed program carries no symbols.
+    set(copy COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${ARG_PROGRAM}>" "${dir}/multiplayer.exe")
+    set(depends ${ARG_PROGRAM})
+    if(MSI_POSTGRES_MODULE)
+      list(APPEND copy COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:multiplayer_postgres>" "${dir}/multiplayer_postgres.dll")
+      list(APPEND depends multiplayer_postgres)
+    endif()
+    # What is installed carries no symbols.
     set(strip "")
     if(CMAKE_STRIP)
-      set(strip COMMAND "${CMAKE_STRIP}" --strip-unneeded "${dir}/multiplayer.exe")
+      set(strip COMMAND "${CMAKE_STRIP}" --strip-unneeded ${files})
     endif()
     add_custom_command(OUTPUT "${ARG_OUTPUT}"
-      COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${ARG_PROGRAM}>" "${dir}/multiplayer.exe"
+      ${copy}
       ${strip}
       COMMAND "${CMAKE_COMMAND}" -E copy "${icon}" "${dir}/mainicon.ico"
       COMMAND "${MULTIPLAYER_WIXL}" --arch ${arch} --output "${ARG_OUTPUT}" multiplayer.wxs
       WORKING_DIRECTORY "${dir}"
-      DEPENDS ${ARG_PROGRAM} "${dir}/multiplayer.wxs" "${icon}"
+      DEPENDS ${depends} "${dir}/multiplayer.wxs" "${icon}"
       COMMENT "Making the installer ${ARG_OUTPUT}"
       VERBATIM)
   else()

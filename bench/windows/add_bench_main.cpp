@@ -2,47 +2,17 @@
 // FieldByName assignments, Post, through the store) beside SQLite's own
 // insert of the same row in its own transaction, with the journal the
 // program uses, both built the same way and run in this one process under
-// the same wine. Rounds of each, interleaved; prints the median time of one
-// add of each and their ratio.
-#include "core/component.h"
-#include "store/adoconnection.h"
-#include "store/adotable.h"
-#include "store/connection_string.h"
-#include "store/engines.h"
+// the same wine. Taking turns add by add; prints the median time of one add
+// of each and their ratio.
+#include "bench/windows/button1_add.h"
+#include "bench/windows/taking_turns.h"
 #include "store/sqlite/sqlite_handle.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <vector>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
 using store::sqlite::check;
 using store::sqlite::prepare;
-
-constexpr int kRounds = 15;
-constexpr int kAddsPerRound = 40;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Microseconds per add over one round.
-template <class F>
-double round(F&& add)
-{
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kAddsPerRound; ++i)
-        add();
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kAddsPerRound;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,17 +21,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string path = argv[1];
-    store::initializeEngines();
-
-    core::TComponent owner(nullptr, "Bench");
-    auto* connection = owner.create<store::TADOConnection>("ADOConnection1");
-    connection->ConnectionString =
-        store::ConnectionString::write({{"Provider", store::kJetProvider}, {"Data Source", path}});
-    connection->Open();
-    auto* table = owner.create<store::TADOTable>("ADOTable1");
-    table->setConnection(connection);
-    table->TableName = "Messages";
-    table->Open();
+    bench::Button1Add ours(store::kJetProvider, path);
 
     sqlite3* raw = nullptr;
     check(raw, sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
@@ -69,22 +29,12 @@ int main(int argc, char** argv)
     store::sqlite::StatementHandle insert =
         prepare(db.get(), "INSERT INTO Messages (Username, Message) VALUES (?1, ?2)");
 
-    std::vector<double> ours, sqlite;
-    for (int r = 0; r < kRounds; ++r) {
-        ours.push_back(round([&] {
-            table->Insert();
-            table->FieldByName("Username")->setAsString("Test");
-            table->FieldByName("Message")->setAsString("Hello");
-            table->Post();
-        }));
-        sqlite.push_back(round([&] {
-            check(db.get(), sqlite3_bind_text(insert.get(), 1, "Test", -1, SQLITE_STATIC));
-            check(db.get(), sqlite3_bind_text(insert.get(), 2, "Hello", -1, SQLITE_STATIC));
-            check(db.get(), sqlite3_step(insert.get()));
-            sqlite3_reset(insert.get());
-        }));
-    }
-    const double a = median(ours), b = median(sqlite);
+    const auto [a, b] = bench::medianAddsTakingTurns(ours, [&] {
+        check(db.get(), sqlite3_bind_text(insert.get(), 1, "Test", -1, SQLITE_STATIC));
+        check(db.get(), sqlite3_bind_text(insert.get(), 2, "Hello", -1, SQLITE_STATIC));
+        check(db.get(), sqlite3_step(insert.get()));
+        sqlite3_reset(insert.get());
+    });
     std::printf("add\tprogram_us=%.1f\tsqlite_us=%.1f\tratio=%.3f\n", a, b, a / b);
     return 0;
 }

@@ -1,5 +1,6 @@
 // TCP on loopback for tests that stand in for a server or its absence: a
-// socket that listens on a port the system chose, and a port nothing listens on.
+// socket that listens on a port (one the system chose, or one a program was
+// built for), and a port nothing listens on.
 #pragma once
 
 namespace testing_support {
@@ -9,8 +10,9 @@ namespace testing_support {
 // owner accepts and serves it.
 class LoopbackListener {
 public:
-    // Raises std::runtime_error when no socket can be opened.
-    LoopbackListener();
+    // On `port`, or on one the system chooses when it is 0. Raises
+    // std::runtime_error when no socket can be opened.
+    explicit LoopbackListener(int port = 0);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;

@@ -95,8 +95,8 @@ struct PostgresRelay::Link {
     bool losingAnswer = false;  // COMMIT passed on; its answer must not be
 };
 
-PostgresRelay::PostgresRelay(std::string serverHost, int serverPort)
-    : m_serverHost(std::move(serverHost)), m_serverPort(serverPort)
+PostgresRelay::PostgresRelay(std::string serverHost, int serverPort, int port)
+    : m_serverHost(std::move(serverHost)), m_serverPort(serverPort), m_listener(port)
 {
     if (::pipe(m_wake) != 0)
         throw std::runtime_error("cannot set up the relay");

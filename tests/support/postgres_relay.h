@@ -26,7 +26,8 @@ public:
         HoldCommit,
     };
 
-    PostgresRelay(std::string serverHost, int serverPort);
+    // Listens on `port` of 127.0.0.1, or on one the system chooses when it is 0.
+    PostgresRelay(std::string serverHost, int serverPort, int port = 0);
     ~PostgresRelay();
     PostgresRelay(const PostgresRelay&) = delete;
     PostgresRelay& operator=(const PostgresRelay&) = delete;

@@ -1,9 +1,10 @@
 // How the Windows program starts and fails to: the "Application Error" box
 // (the system's message box, with the error icon and OK, owned by no
 // window) and exit code 1 for a database that cannot be opened, the file
-// left exactly as it was; an error in the window's creation reported in the
-// application's box while the window opens; the show command the desktop
-// starts it with.
+// left exactly as it was, or a program for a server without its module; a
+// program for a file that never loads that module; an error in the window's
+// creation reported in the application's box while the window opens; the
+// show command the desktop starts it with.
 #include "tests/support/damaged_files.h"
 #include "tests/support/file_state.h"
 #include "tests/windows/windows_fixture.h"
@@ -93,9 +94,12 @@ INSTANTIATE_TEST_SUITE_P(Files, StartupFaults, testing::ValuesIn(kStartupFaults)
 
 class Startup : public WindowsTest {};
 
-TEST_F(Startup, AProgramForAServerSaysWhatThisBuildLacks)
+// The program for a server, copied without the module that lies beside it.
+TEST_F(Startup, AProgramForAServerWithoutItsModuleSaysWhatItLacks)
 {
-    start("postgres");
+    const std::string alone = logs.path() + "/multiplayer.exe";
+    std::filesystem::copy_file(program("postgres"), alone);
+    startWindowsProgram(alone);
     const std::optional<BoxReport> box = waitForBox("Application Error");
     ASSERT_TRUE(box) << "no Application Error box";
     const std::optional<std::string> message = startupMessage(box->message());
@@ -106,6 +110,23 @@ TEST_F(Startup, AProgramForAServerSaysWhatThisBuildLacks)
     ASSERT_TRUE(shown);
     EXPECT_TRUE(session->dismissBox(*shown));
     EXPECT_EQ(session->process().waitForExit(kPatience), 1);
+}
+
+// A program for an SQLite file never loads the PostgreSQL module: one that
+// cannot be loaded at all, beside it, changes nothing.
+TEST_F(Startup, AProgramForAFileNeverLoadsThePostgresModule)
+{
+    auto db = freshDatabase("sqlite");
+    const std::string copy = logs.path() + "/multiplayer.exe";
+    std::filesystem::copy_file(program("sqlite"), copy);
+    writeFile(logs.path() + "/multiplayer_postgres.dll", "not a library");
+    startWindowsProgram(copy);
+    const std::optional<WindowId> form = waitForForm();
+    ASSERT_TRUE(form) << "no Form1 window appeared";
+    session->clickButton1(*form);
+    EXPECT_TRUE(eventually([&] { return messages(*db).size() == 1; }));
+    EXPECT_FALSE(probeBox("multiplayer")) << "the program reported an error";
+    EXPECT_EQ(session->close(*form), 0);
 }
 
 TEST_F(Startup, AnErrorInFormCreateIsReportedAndTheWindowOpens)

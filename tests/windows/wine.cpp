@@ -44,9 +44,9 @@ std::string probeProgram()
     return std::string(MULTIPLAYER_WINDOWS_PROGRAMS) + "/window_probe.exe";
 }
 
-std::string installer()
+std::string installer(const std::string& name)
 {
-    return std::string(MULTIPLAYER_WINDOWS_PROGRAMS) + "/multiplayer.msi";
+    return std::string(MULTIPLAYER_WINDOWS_PROGRAMS) + "/" + name + ".msi";
 }
 
 std::string windowsPath(const std::string& linuxPath)

@@ -23,8 +23,9 @@ std::vector<std::string> wineCommand(const std::string& program, const std::vect
 // "unc-upper", "unc-lower", "drive", "postgres", "msi"; and the probe.
 std::string program(const std::string& name);
 std::string probeProgram();
-// The installer of the "msi" program.
-std::string installer();
+// An installer the Windows build made: "multiplayer" (of the "msi"
+// program), "multiplayer-postgres" (of the "postgres" one).
+std::string installer(const std::string& name = "multiplayer");
 
 // A Linux path as Windows programs under wine name it (drive Z: is the
 // Linux root).
