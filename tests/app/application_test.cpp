@@ -15,7 +15,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QTextEdit>
 #include <QTimer>
 
 #include <filesystem>
@@ -129,7 +128,7 @@ TEST_F(Application, AnErrorInFormCreateIsReportedAndTheWindowShowsRichEdit1)
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(application().MainForm(), form);
-    EXPECT_EQ(qobject_cast<QTextEdit*>(ui::qt::widgetOf(*form->RichEdit1))->toPlainText(), QStringLiteral("RichEdit1"));
+    EXPECT_EQ(form->RichEdit1->text(), "RichEdit1");
 }
 
 }  // namespace
