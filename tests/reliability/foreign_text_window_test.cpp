@@ -1,7 +1,9 @@
 // The window shows whatever first message other copies left as plain text:
 // markup stays visible as characters, numbers and blobs show as their text,
 // broken text shows as well as it can, and text of any length or shape opens
-// whole, every character on a line that fits the box.
+// whole, every character on a line that fits the box; a value longer than
+// the read limit shows its start and says that the rest is not shown.
+#include "store/engine.h"
 #include "tests/reliability/foreign_values.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/qt_print.h"
@@ -96,7 +98,7 @@ TEST_F(ForeignFirstMessage, TextIsShownAsPlainText)
         SCOPED_TRACE(value.name);
         ui::qt::PlainTextBox* box = windowOverText(value.text);
         EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
-        expectHolds(box, value.text, 0);
+        expectHolds(box, value.text.substr(0, store::kValueReadLimit), value.text.size());
         expectDrawnWhole(box);
         ++tried;
     }
@@ -122,7 +124,7 @@ TEST_F(ForeignFirstMessage, ValuesOfOtherTypesAreShownAsTheirText)
         SCOPED_TRACE(value.name);
         ui::qt::PlainTextBox* box = windowOver(value.sqliteValue);
         EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
-        expectHolds(box, value.shown.value_or(""), 0);
+        expectHolds(box, value.shown.value_or(""), value.storedSize);
         expectDrawnWhole(box);
         ++tried;
     }
