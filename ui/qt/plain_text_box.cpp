@@ -38,6 +38,39 @@ constexpr qsizetype kFindingChunk = 1 << 15;
 // costs more in a longer text.
 constexpr qsizetype kNearby = 1024;
 
+// The boundaries of one kind (characters, words) in the text near a
+// position, kNearby code units either way, as positions of the whole text.
+class NearbyBoundaries {
+public:
+    NearbyBoundaries(QTextBoundaryFinder::BoundaryType type, const QString& text, qsizetype position)
+        : m_from(std::max<qsizetype>(position - kNearby, 0)),
+          m_to(std::min(position + kNearby, text.size())),
+          m_buffer(static_cast<std::size_t>(m_to - m_from) + 1),
+          m_finder(type, text.constData() + m_from, m_to - m_from, m_buffer.data(),
+                   static_cast<qsizetype>(m_buffer.size()))
+    {
+        m_finder.setPosition(position - m_from);
+    }
+
+    qsizetype from() const { return m_from; }
+    qsizetype to() const { return m_to; }
+    bool atBoundary() const { return m_finder.isAtBoundary(); }
+    bool startsItem() const { return (m_finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem) != 0; }
+    void moveTo(qsizetype position) { m_finder.setPosition(position - m_from); }
+    // The next boundary on in that direction; -1 when there is none.
+    qsizetype step(int direction)
+    {
+        const qsizetype next = direction > 0 ? m_finder.toNextBoundary() : m_finder.toPreviousBoundary();
+        return next < 0 ? -1 : m_from + next;
+    }
+
+private:
+    qsizetype m_from;
+    qsizetype m_to;
+    std::vector<uchar> m_buffer;
+    QTextBoundaryFinder m_finder;
+};
+
 TextLines::Measure measureFor(const QFont& font)
 {
     return [metrics = QFontMetricsF(font)](char32_t c) {
@@ -622,50 +655,35 @@ qsizetype PlainTextBox::previousCodePoint(qsizetype position) const
 
 qsizetype PlainTextBox::graphemeStep(qsizetype position, int direction) const
 {
-    const qsizetype from = std::max<qsizetype>(position - kNearby, 0);
-    const qsizetype to = std::min(position + kNearby, m_text.size());
-    std::vector<uchar> buffer(static_cast<std::size_t>(to - from) + 1);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text.constData() + from, to - from, buffer.data(),
-                               static_cast<qsizetype>(buffer.size()));
-    finder.setPosition(position - from);
-    const qsizetype next = direction > 0 ? finder.toNextBoundary() : finder.toPreviousBoundary();
-    return next < 0 ? position : from + next;
+    NearbyBoundaries graphemes(QTextBoundaryFinder::Grapheme, m_text, position);
+    const qsizetype next = graphemes.step(direction);
+    return next < 0 ? position : next;
 }
 
 qsizetype PlainTextBox::wordStep(qsizetype position, int direction) const
 {
-    const qsizetype from = std::max<qsizetype>(position - kNearby, 0);
-    const qsizetype to = std::min(position + kNearby, m_text.size());
-    std::vector<uchar> buffer(static_cast<std::size_t>(to - from) + 1);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, m_text.constData() + from, to - from, buffer.data(),
-                               static_cast<qsizetype>(buffer.size()));
-    finder.setPosition(position - from);
+    NearbyBoundaries words(QTextBoundaryFinder::Word, m_text, position);
     // To the start of the next word, or of this or the previous one.
     for (;;) {
-        const qsizetype next = direction > 0 ? finder.toNextBoundary() : finder.toPreviousBoundary();
+        const qsizetype next = words.step(direction);
         if (next < 0)
-            return direction > 0 ? to : from;
-        if (next == 0 || next == to - from || (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
-            return from + next;
+            return direction > 0 ? words.to() : words.from();
+        if (next == words.from() || next == words.to() || words.startsItem())
+            return next;
     }
 }
 
 std::pair<qsizetype, qsizetype> PlainTextBox::wordAt(qsizetype position) const
 {
-    const qsizetype from = std::max<qsizetype>(position - kNearby, 0);
-    const qsizetype to = std::min(position + kNearby, m_text.size());
-    std::vector<uchar> buffer(static_cast<std::size_t>(to - from) + 1);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, m_text.constData() + from, to - from, buffer.data(),
-                               static_cast<qsizetype>(buffer.size()));
-    finder.setPosition(position - from);
-    qsizetype start = finder.isAtBoundary() ? position - from : finder.toPreviousBoundary();
+    NearbyBoundaries words(QTextBoundaryFinder::Word, m_text, position);
+    qsizetype start = words.atBoundary() ? position : words.step(-1);
     if (start < 0)
-        start = 0;
-    finder.setPosition(start);
-    qsizetype end = finder.toNextBoundary();
+        start = words.from();
+    words.moveTo(start);
+    qsizetype end = words.step(1);
     if (end < 0)
-        end = to - from;
-    return {from + start, from + end};
+        end = words.to();
+    return {start, end};
 }
 
 // ---- Keyboard, mouse, focus, input methods
