@@ -31,6 +31,19 @@ void TField::setAsString(const std::string& value)
     m_dataSet.setFieldValue(m_index, value);
 }
 
+bool TField::IsCut() const
+{
+    return m_dataSet.cutSize(m_index).has_value();
+}
+
+std::uint64_t TField::StoredSize() const
+{
+    if (const std::optional<std::uint64_t> whole = m_dataSet.cutSize(m_index))
+        return *whole;
+    const Value& value = m_dataSet.fieldValue(m_index);
+    return value ? value->size() : 0;
+}
+
 TDataSet::TDataSet(core::TComponent* owner, std::string name) : TComponent(owner, std::move(name)) {}
 
 TDataSet::~TDataSet() = default;
@@ -154,6 +167,17 @@ const Value& TDataSet::fieldValue(std::size_t index) const
     if (m_current && index < m_current->values.size())
         return m_current->values[index];
     return kNull;
+}
+
+std::optional<std::uint64_t> TDataSet::cutSize(std::size_t index) const
+{
+    if (m_state == TDataSetState::dsInsert || !m_current)
+        return std::nullopt;
+    for (const CutValue& cut : m_current->cut) {
+        if (cut.column == index)
+            return cut.size;
+    }
+    return std::nullopt;
 }
 
 void TDataSet::setFieldValue(std::size_t index, const std::string& value)

@@ -9,6 +9,7 @@
 #include "core/component.h"
 #include "store/engine.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,12 @@ public:
     // NULL reads as empty text.
     std::string AsString() const;
     void setAsString(const std::string& value);
+
+    // A value longer than kValueReadLimit is read only that far: AsString
+    // gives its start, IsCut says so, and StoredSize is its whole size in
+    // bytes (that of AsString for any other value).
+    bool IsCut() const;
+    std::uint64_t StoredSize() const;
 
 private:
     TDataSet& m_dataSet;
@@ -83,6 +90,8 @@ protected:
 private:
     friend class TField;
     const Value& fieldValue(std::size_t index) const;
+    // The whole size of a value of the current record that was read in part.
+    std::optional<std::uint64_t> cutSize(std::size_t index) const;
     void setFieldValue(std::size_t index, const std::string& value);
     void checkActive() const;
     // Posts a pending record that has an assigned field; discards one that has none.

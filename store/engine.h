@@ -6,10 +6,13 @@
 
 #include "core/wait_indicator.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,11 +48,38 @@ struct RowKey {
     bool operator==(const RowKey&) const = default;
 };
 
+// The most of one value that a read keeps: 32 MiB, twice the longest first
+// message the window must show whole, and already more than anyone reads in
+// a text box. A longer value is read that far and known as cut, with its
+// whole size, so that the memory a record takes stays a small multiple of
+// what it shows, however near the engines' own limits a value comes (a
+// gigabyte for one value in PostgreSQL, and in SQLite by default).
+inline constexpr std::size_t kValueReadLimit = std::size_t{32} << 20;
+
+// A value that was read only in part: its column and its whole size in bytes.
+struct CutValue {
+    std::size_t column = 0;
+    std::uint64_t size = 0;
+    bool operator==(const CutValue&) const = default;
+};
+
 // One row as read from the table.
 struct Record {
     RowKey key;
     std::vector<Value> values;  // one per column, in column order
+    std::vector<CutValue> cut;  // the values read only in part; none, nearly always
 };
+
+// Appends a value as an engine read it, `storedSize` bytes long where it is
+// stored: no more of it than kValueReadLimit.
+inline void appendValue(Record& record, std::string_view read, std::uint64_t storedSize)
+{
+    const std::size_t kept = std::min(read.size(), kValueReadLimit);
+    record.values.emplace_back(std::string(read.substr(0, kept)));
+    const std::uint64_t whole = std::max<std::uint64_t>(storedSize, read.size());
+    if (whole > kept)
+        record.cut.push_back({record.values.size() - 1, whole});
+}
 
 // What an engine notes in a pending record about an earlier attempt to
 // write it, for its own next attempt; only the engine that made it reads it.

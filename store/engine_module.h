@@ -22,7 +22,7 @@ namespace store {
 // Changes whenever engine.h, ConnectionSettings or the module interface
 // below change shape: a module built for another version refuses to open
 // rather than misread them.
-inline constexpr int kEngineInterface = 5;
+inline constexpr int kEngineInterface = 6;
 
 // An error raised inside a module, as it crosses to the program: what kind
 // it was, and what the program's own error of that kind carries.

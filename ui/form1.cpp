@@ -2,6 +2,7 @@
 
 #include "store/adoconnection.h"
 #include "store/adotable.h"
+#include "ui/shown_text.h"
 
 namespace ui {
 
@@ -31,7 +32,7 @@ core::TNotifyEvent TForm1::methodAddress(const std::string& name)
 
 void TForm1::FormCreate(core::TComponent*)
 {
-    RichEdit1->setText(ADOTable1->FieldByName("Message")->AsString());
+    RichEdit1->setText(shownText(*ADOTable1->FieldByName("Message")));
 }
 
 void TForm1::Button1Click(core::TComponent*)

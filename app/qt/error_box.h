@@ -1,12 +1,20 @@
 // The program's error boxes. The text is shown as it is, never read as
 // markup: it often carries what the database said, which may hold anything
 // another copy wrote. Ctrl+C copies the box to the clipboard in the layout
-// users of the original platform paste into their reports.
+// users of the original platform paste into their reports. A message of any
+// length fits the screen: the box shows its start.
 #pragma once
 
 #include <QMessageBox>
 
 namespace app::qt {
+
+// A message as a box shows it: whole when it fits the screen, else its first
+// part and how many characters are left out. An engine's message may repeat
+// a value from the shared table (a trigger's RAISE, say), of any length; a
+// message box grows as tall as its text, its OK button off the screen, and
+// lays the text out in time that grows faster than its length.
+QString boundedMessage(const QString& message);
 
 class ErrorBox final : public QMessageBox {
 public:

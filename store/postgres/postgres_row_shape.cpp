@@ -1,5 +1,9 @@
 #include "store/postgres/postgres_row_shape.h"
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 namespace store::postgres {
 
 Record RowShape::read(const PGresult* result, int row) const
@@ -9,8 +13,20 @@ Record RowShape::read(const PGresult* result, int row) const
     for (int i = 0; i < parts; ++i)
         record.key.parts.push_back(textValue(result, row, i).value_or(std::string()));
     record.values.reserve(columns);
-    for (std::size_t i = 0; i < columns; ++i)
-        record.values.push_back(textValue(result, row, parts + static_cast<int>(i)));
+    int sizeColumn = parts + static_cast<int>(columns);
+    for (std::size_t i = 0; i < columns; ++i) {
+        const int column = parts + static_cast<int>(i);
+        const bool sized = i < cutText.size() && cutText[i];
+        if (PQgetisnull(result, row, column)) {
+            record.values.emplace_back();
+            sizeColumn += sized ? 1 : 0;
+            continue;
+        }
+        const std::string_view value(PQgetvalue(result, row, column),
+                                     static_cast<std::size_t>(PQgetlength(result, row, column)));
+        const std::uint64_t size = sized ? std::stoull(PQgetvalue(result, row, sizeColumn++)) : value.size();
+        appendValue(record, value, size);
+    }
     return record;
 }
 
@@ -23,7 +39,7 @@ std::optional<Record> RowShape::first(const PGresult* result) const
 
 Record RowShape::assigned(const PendingInsert& row, RowKey key) const
 {
-    Record record{std::move(key), std::vector<Value>(columns)};
+    Record record{std::move(key), std::vector<Value>(columns), {}};
     for (const auto& [column, value] : row.assigned)
         record.values.at(column) = value;
     return record;

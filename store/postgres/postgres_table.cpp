@@ -11,7 +11,8 @@ namespace {
 // of exactly that name in the first schema of the search path that has one,
 // else one of the name folded as the server folds names written without
 // quotes. One row per column, in the table's order, each marked when it
-// belongs to the primary key.
+// belongs to the primary key and when it holds text (text or varchar, or a
+// domain over either).
 constexpr const char* kFindTable = R"sql(
 WITH found AS (
     SELECT c.oid, n.nspname, c.relname, c.relkind
@@ -22,7 +23,9 @@ WITH found AS (
     ORDER BY c.relname = $1 DESC, path.position
     LIMIT 1)
 SELECT f.nspname, f.relname, f.relkind, a.attname,
-       EXISTS (SELECT FROM pg_index i WHERE i.indrelid = f.oid AND i.indisprimary AND a.attnum = ANY (i.indkey))
+       EXISTS (SELECT FROM pg_index i WHERE i.indrelid = f.oid AND i.indisprimary AND a.attnum = ANY (i.indkey)),
+       (SELECT coalesce(nullif(t.typbasetype, 0), t.oid) FROM pg_type t WHERE t.oid = a.atttypid)
+           IN ('text'::regtype, 'varchar'::regtype)
 FROM found f
 LEFT JOIN pg_attribute a ON a.attrelid = f.oid AND a.attnum > 0 AND NOT a.attisdropped
 ORDER BY a.attnum)sql";
@@ -51,13 +54,32 @@ PostgresTable::PostgresTable(Session& session, const std::string& name) : m_sess
 {
     find(name);
 
+    // The server sends a text longer than the program keeps only in part,
+    // and the whole size of each text after the columns: the whole of a value
+    // as long as a gigabyte would take long enough to arrive to run into the
+    // command timeout, and memory twice its size on the way. The part is
+    // counted in characters, of which the server reads up to four bytes
+    // each: a quarter of the limit costs no more to read than a text as long
+    // as the limit, and holds no more than the program keeps.
     std::vector<std::string> list;
     for (const KeyPart& part : m_key)
         list.push_back(part.expression);
-    for (const std::string& column : m_columns)
-        list.push_back(quoteIdentifier(column));
+    const std::string limit = std::to_string(kValueReadLimit);
+    std::vector<std::string> sizes;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const std::string column = quoteIdentifier(m_columns[i]);
+        if (m_shape.cutText[i]) {
+            list.push_back("CASE WHEN octet_length(" + column + ") > " + limit + " THEN substr(" + column + ", 1, " +
+                           std::to_string(kValueReadLimit / 4) + ") ELSE " + column + " END");
+            sizes.push_back("octet_length(" + column + ")");
+        } else {
+            list.push_back(column);
+        }
+    }
+    list.insert(list.end(), sizes.begin(), sizes.end());
     m_selectList = joined(list, ", ");
-    m_shape = {m_key.size(), m_columns.size()};
+    m_shape.keyParts = m_key.size();
+    m_shape.columns = m_columns.size();
     const std::string select = "SELECT " + m_selectList + " FROM " + m_table;
     m_first = select + " LIMIT 1";
     if (!m_key.empty()) {
@@ -84,6 +106,7 @@ void PostgresTable::find(const std::string& name)
         m_columns.emplace_back(PQgetvalue(found.get(), row, 3));
         if (*PQgetvalue(found.get(), row, 4) == 't')
             primaryKey.push_back(quoteIdentifier(m_columns.back()));
+        m_shape.cutText.push_back(*PQgetvalue(found.get(), row, 5) == 't');
     }
 
     // A row is found again by its primary key, which stays with it when

@@ -40,7 +40,7 @@ private:
     std::string m_table;  // schema-qualified and quoted
     std::vector<std::string> m_columns;
     std::vector<KeyPart> m_key;
-    std::string m_selectList;  // the key's parts, then the columns
+    std::string m_selectList;  // the key's parts, the columns, then the whole size of each text
     RowShape m_shape;          // of a row read by that list
     std::string m_first;
     std::string m_byKey;

@@ -120,7 +120,7 @@ private:
     // A record holding what was assigned, when the row cannot be read back.
     Record assignedRecord(const PendingInsert& row) const
     {
-        Record record{{}, std::vector<Value>(m_columns.size())};
+        Record record{{}, std::vector<Value>(m_columns.size()), {}};
         for (const auto& [column, value] : row.assigned)
             record.values[column] = value;
         return record;
@@ -143,10 +143,13 @@ private:
                 record.values.emplace_back();
                 continue;
             }
-            // Text, numbers and blobs alike arrive as their text.
+            // Text, numbers and blobs alike arrive as their text, with any
+            // zero bytes they hold.
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-            int size = sqlite3_column_bytes(stmt, column);
-            record.values.emplace_back(std::string(text != nullptr ? text : "", static_cast<std::size_t>(size)));
+            if (text == nullptr && sqlite3_errcode(m_db) == SQLITE_NOMEM)
+                check(m_db, SQLITE_NOMEM);  // a huge value the machine has no memory for
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+            appendValue(record, text != nullptr ? std::string_view(text, size) : std::string_view(), size);
         }
         return record;
     }

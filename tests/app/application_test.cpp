@@ -14,8 +14,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
-#include <QTextEdit>
+#include <QScreen>
 #include <QTimer>
 
 #include <filesystem>
@@ -31,6 +32,7 @@ struct ShownBox {
     QString title;
     QString text;
     QMessageBox::Icon icon;
+    QRect frame;  // where it is on the screen
 };
 
 // Runs `action`; every box it shows is read and closed with OK.
@@ -40,7 +42,7 @@ std::vector<ShownBox> boxesShownBy(const std::function<void()>& action)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown.push_back({box->windowTitle(), box->text(), box->icon()});
+            shown.push_back({box->windowTitle(), box->text(), box->icon(), box->frameGeometry()});
             box->button(QMessageBox::Ok)->click();
         }
     });
@@ -99,6 +101,29 @@ TEST_F(Application, OtherErrorsInAHandlerOrAnEventShowTheBoxWithTheErrorIcon)
     }
 }
 
+// An engine's message may repeat a value of any length from the shared
+// table: the box shows its start, says how much more there is, and fits the
+// screen, its OK button on it.
+TEST_F(Application, ABoxForAMessageOfAnyLengthFitsTheScreen)
+{
+    auto db = testing_support::makeSqliteTestDatabase();
+    db->createMessages();
+    ui::TForm1 form(application(), testing_support::designFor(*db));
+    std::string message = "refused: ";
+    while (message.size() < 100000)
+        message += "a value from the table ";
+    const std::vector<ShownBox> shown = boxesShownBy(
+        [&] { form.dispatch([&](core::TComponent*) { throw core::EDatabaseError(message); }, form.Button1); });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("refused: a value from the table")));
+    EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral("more characters not shown)")))
+        << shown[0].text.right(80).toStdString();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(shown[0].frame))
+        << "the box is " << shown[0].frame.width() << "x" << shown[0].frame.height() << " on a screen of "
+        << screen.width() << "x" << screen.height();
+}
+
 TEST_F(Application, TheStartUpBoxHasTheErrorIcon)
 {
     int exitCode = 0;
@@ -129,7 +154,7 @@ TEST_F(Application, AnErrorInFormCreateIsReportedAndTheWindowShowsRichEdit1)
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(application().MainForm(), form);
-    EXPECT_EQ(qobject_cast<QTextEdit*>(ui::qt::widgetOf(*form->RichEdit1))->toPlainText(), QStringLiteral("RichEdit1"));
+    EXPECT_EQ(form->RichEdit1->text(), "RichEdit1");
 }
 
 }  // namespace

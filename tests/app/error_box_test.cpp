@@ -1,5 +1,5 @@
-// The program's error box: its text is shown as written, and Ctrl+C copies
-// the whole box.
+// The program's error box: its text is shown as written, at most as much of
+// it as fits a screen, and Ctrl+C copies the whole box.
 #include "app/qt/error_box.h"
 #include "tests/support/qt_print.h"
 
@@ -9,6 +9,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
+
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -54,6 +57,50 @@ TEST(ErrorBox, ShowsMarkupAsWritten)
     rich.setWordWrap(label->wordWrap());
     EXPECT_EQ(label->sizeHint().width(), plain.sizeHint().width());
     EXPECT_NE(label->sizeHint().width(), rich.sizeHint().width());
+}
+
+struct BoundCase {
+    const char* name;
+    QString message;
+    QString shown;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BoundedMessage : public testing::TestWithParam<BoundCase> {};
+
+// A box shows at most a thousand characters and twenty lines of a message,
+// then how many more there are; never half of a character.
+TEST_P(BoundedMessage, FitsAScreen)
+{
+    EXPECT_EQ(app::qt::boundedMessage(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoundedMessage,
+    testing::Values(
+        BoundCase{"Short", QStringLiteral("no such table: Messages"), QStringLiteral("no such table: Messages")},
+        BoundCase{"AThousandCharacters", QString(1000, u'x'), QString(1000, u'x')},
+        BoundCase{"Longer", QString(5000, u'x'),
+                  QString(1000, u'x') + QStringLiteral("… (4000 more characters not shown)")},
+        BoundCase{"TwentyLines", QStringLiteral("line\n").repeated(19) + QStringLiteral("line"),
+                  QStringLiteral("line\n").repeated(19) + QStringLiteral("line")},
+        BoundCase{"MoreLines", QStringLiteral("line\n").repeated(30),
+                  QStringLiteral("line\n").repeated(19) + QStringLiteral("line… (51 more characters not shown)")},
+        BoundCase{"ACharacterOfTwoCodeUnitsAtTheCut",
+                  QString(999, u'x') + QString::fromUtf16(u"\U0001F600") + QString(10, u'y'),
+                  QString(999, u'x') + QStringLiteral("… (12 more characters not shown)")}),
+    [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+// An engine's message may repeat a value from the shared table, of any
+// length.
+TEST(ErrorBox, ShowsAMessageOfAnyLengthBounded)
+{
+    app::qt::ErrorBox box(QStringLiteral("multiplayer"), QString(100000, u'v'));
+    EXPECT_EQ(box.text(), QString(1000, u'v') + QStringLiteral("… (99000 more characters not shown)"));
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ public:
     }
 
     std::vector<Row> messages() override { return m_db->rows("Messages", {"Username", "Message"}); }
+    void exec(const std::string& sql) override { m_db->exec(sql); }
+    std::vector<Row> query(const std::string& sql) override { return m_db->query(sql); }
 
 private:
     std::unique_ptr<testing_support::TestDatabase> m_db;
@@ -50,6 +52,8 @@ public:
     }
 
     std::vector<Row> messages() override { return m_db.query("SELECT username, message FROM messages ORDER BY id"); }
+    void exec(const std::string& sql) override { m_db.exec(sql); }
+    std::vector<Row> query(const std::string& sql) override { return m_db.query(sql); }
 
 private:
     testing_support::PostgresTestDatabase m_db;

@@ -20,6 +20,10 @@ public:
     virtual void addMessage(const Cell& user, const Cell& message) = 0;
     // Every row's (Username, Message), in the order they were written.
     virtual std::vector<Row> messages() = 0;
+
+    // SQL in the engine's dialect, through its own client.
+    virtual void exec(const std::string& sql) = 0;
+    virtual std::vector<Row> query(const std::string& sql) = 0;
 };
 
 // The engines the whole-program tests run on: "sqlite", and "postgres"

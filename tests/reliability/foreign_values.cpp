@@ -1,8 +1,33 @@
 #include "tests/reliability/foreign_values.h"
 
+#include "store/engine.h"
+
 namespace reliability {
 
 namespace {
+
+constexpr std::size_t kMebibyte = 1024 * 1024;
+
+// One unbroken run of characters, as an image pasted in base64 or a long
+// address is.
+std::string unbroken(std::size_t size)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text(size, '=');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = alphabet[(i * 7 + i / 64) % alphabet.size()];
+    return text;
+}
+
+// One letter under a million combining acute accents: a single character
+// as a reader sees it, two mebibytes long.
+std::string oneCharacterOfMarks()
+{
+    std::string text = "e";
+    for (int i = 0; i < 1024 * 1024; ++i)
+        text += "\xcc\x81";
+    return text;
+}
 
 std::string tenMegabytes()
 {
@@ -35,6 +60,10 @@ const std::vector<ForeignText>& foreignTexts()
         {"Emoji", "😀 👍🏽 👨‍👩‍👧 🏳️‍🌈"},
         {"SqlLooking", "'); DROP TABLE \"Messages\"; --"},
         {"FormatLooking", "%s%s%n %d {0} ${HOME} $(id)"},
+        {"UnbrokenSixteenMebibytes", unbroken(16 * kMebibyte)},
+        {"SixteenMebibytesOfLineBreaks", std::string(16 * kMebibyte, '\n')},
+        {"OneCharacterOfAMillionMarks", oneCharacterOfMarks()},
+        {"LongerThanTheReadLimit", unbroken(store::kValueReadLimit + 8 * kMebibyte)},
     };
     return texts;
 }
@@ -55,6 +84,10 @@ const std::vector<ForeignValue>& foreignValues()
                      3)},
         {"EmptyBlob", "X''", nullptr, nullptr, ""},
         {"Boolean", nullptr, "boolean", "true", "t"},
+        {"BlobLongerThanTheReadLimit", "zeroblob(41943040)", nullptr, nullptr,
+         std::string(store::kValueReadLimit, '\0'), 41943040},
+        {"JsonLongerThanTheReadLimit", nullptr, "json", "to_json(repeat('x', 41943040))",
+         '"' + std::string(store::kValueReadLimit - 1, 'x'), 41943042},
     };
     return values;
 }

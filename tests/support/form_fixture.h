@@ -7,12 +7,12 @@
 #include "tests/support/test_database.h"
 #include "tests/support/test_design.h"
 #include "ui/form1.h"
+#include "ui/qt/plain_text_box.h"
 #include "ui/qt/qt_widgets.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QTextEdit>
 
 #include <memory>
 #include <string>
@@ -40,9 +40,9 @@ public:
     std::vector<std::string> messages;
 };
 
-inline QTextEdit* textBox(const ui::TForm1& form)
+inline ui::qt::PlainTextBox* textBox(const ui::TForm1& form)
 {
-    return qobject_cast<QTextEdit*>(widgetOf(*form.RichEdit1));
+    return dynamic_cast<ui::qt::PlainTextBox*>(widgetOf(*form.RichEdit1));
 }
 
 // A real click on a control, in its middle.

@@ -11,11 +11,11 @@
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTextEdit>
 
 #include <map>
 #include <ostream>
@@ -145,11 +145,24 @@ TEST_F(Window, TextBoxIsAnEditableWrappingBoxWithItsOwnFont)
     design = testing_support::setDesignProperty(design, "Form1", "Font.Height", "-15");
     const ui::TForm1& form = createForm(design);
     ASSERT_EQ(windowOf(form)->font().family(), QStringLiteral("DejaVu Sans"));
-    QTextEdit* box = textBox(form);
-    EXPECT_FALSE(box->isReadOnly());
-    EXPECT_EQ(box->lineWrapMode(), QTextEdit::WidgetWidth);
+    ui::qt::PlainTextBox* box = textBox(form);
+    ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(box->font().pixelSize(), 11);
+
+    windowOf(form)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windowOf(form)));
+    QTest::keyClicks(box, QStringLiteral("typed "));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("typed "));
+    // Lines wrap at the box's width, between words.
+    box->setPlainText(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"));
+    EXPECT_GT(box->lineCount(), 1);
+    for (qsizetype line = 0; line < box->lineCount(); ++line) {
+        const QString text = box->lineText(line);
+        EXPECT_LE(QFontMetricsF(box->font()).horizontalAdvance(text.trimmed()), box->viewport()->width())
+            << text.toStdString();
+        EXPECT_FALSE(text.startsWith(u' ')) << "a line starts inside the spaces between two words";
+    }
 }
 
 TEST_F(Window, GridIsBoundToNothingAndShowsNoRows)

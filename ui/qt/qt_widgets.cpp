@@ -1,6 +1,7 @@
 #include "ui/qt/qt_widgets.h"
 
 #include "ui/controls.h"
+#include "ui/qt/plain_text_box.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -8,7 +9,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
-#include <QTextEdit>
 
 namespace ui::qt {
 
@@ -35,22 +35,18 @@ private:
     QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
 };
 
+// A box of our own (plain_text_box.h): Qt's text boxes take time that grows
+// with the square of an unbroken run's length to lay it out, so that one long
+// first message would keep every copy from starting.
 class QtTextBox final : public QtControl<native::TextBox> {
 public:
-    QtTextBox(QWidget* parent, const std::string& name) : QtControl(new QTextEdit(parent), name)
-    {
-        // Tab moves the focus on, as in any other control; the box takes no
-        // tab characters from the keyboard.
-        edit()->setTabChangesFocus(true);
-        edit()->setAcceptRichText(false);
-        edit()->setLineWrapMode(QTextEdit::WidgetWidth);
-    }
+    QtTextBox(QWidget* parent, const std::string& name) : QtControl(new PlainTextBox(parent), name) {}
 
     void setText(std::string_view utf8) override { edit()->setPlainText(fromUtf8(utf8)); }
     std::string text() const override { return edit()->toPlainText().toStdString(); }
 
 private:
-    QTextEdit* edit() const { return static_cast<QTextEdit*>(widget()); }
+    PlainTextBox* edit() const { return static_cast<PlainTextBox*>(widget()); }
 };
 
 class QtGrid final : public QtControl<native::Grid> {

@@ -1,0 +1,925 @@
+#include "ui/qt/plain_text_box.h"
+
+#include "ui/qt/plain_text_box_accessible.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace ui::qt {
+
+namespace {
+
+constexpr qreal kMargin = 4;        // between the frame and the text, as in Qt's text boxes
+constexpr qreal kTabDistance = 80;  // Qt's default tab stops
+constexpr std::size_t kUndoSteps = 100;
+// One step of finding the remaining lines takes at most this long, so that
+// the window answers in between.
+constexpr qint64 kFindingStepNanoseconds = 8'000'000;
+constexpr qsizetype kFindingChunk = 1 << 15;
+// How much text around a position the boundaries of characters and words are
+// looked for in, and an input method is shown: a bound, so that neither
+// costs more in a longer text.
+constexpr qsizetype kNearby = 1024;
+
+// The boundaries of one kind (characters, words) in the text near a
+// position, kNearby code units either way, as positions of the whole text.
+class NearbyBoundaries {
+public:
+    NearbyBoundaries(QTextBoundaryFinder::BoundaryType type, const QString& text, qsizetype position)
+        : m_from(std::max<qsizetype>(position - kNearby, 0)),
+          m_to(std::min(position + kNearby, text.size())),
+          m_buffer(static_cast<std::size_t>(m_to - m_from) + 1),
+          m_finder(type, text.constData() + m_from, m_to - m_from, m_buffer.data(),
+                   static_cast<qsizetype>(m_buffer.size()))
+    {
+        m_finder.setPosition(position - m_from);
+    }
+
+    qsizetype from() const { return m_from; }
+    qsizetype to() const { return m_to; }
+    bool atBoundary() const { return m_finder.isAtBoundary(); }
+    bool startsItem() const { return (m_finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem) != 0; }
+    void moveTo(qsizetype position) { m_finder.setPosition(position - m_from); }
+    // The next boundary on in that direction; -1 when there is none.
+    qsizetype step(int direction)
+    {
+        const qsizetype next = direction > 0 ? m_finder.toNextBoundary() : m_finder.toPreviousBoundary();
+        return next < 0 ? -1 : m_from + next;
+    }
+
+private:
+    qsizetype m_from;
+    qsizetype m_to;
+    std::vector<uchar> m_buffer;
+    QTextBoundaryFinder m_finder;
+};
+
+TextLines::Measure measureFor(const QFont& font)
+{
+    return [metrics = QFontMetricsF(font)](char32_t c) {
+        return c < 0x10000 ? metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)))
+                           : metrics.horizontalAdvance(QString::fromUcs4(&c, 1));
+    };
+}
+
+// Text a key press types: printable characters and formatting characters
+// (joiners, direction marks), not what Ctrl makes of a letter.
+bool typesText(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    if (event->modifiers() == Qt::ControlModifier || event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse ||
+           (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
+}
+
+}  // namespace
+
+PlainTextBox::PlainTextBox(QWidget* parent) : QAbstractScrollArea(parent), m_lines(m_text, measureFor(font()))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(1);
+    m_lines.setTabDistance(kTabDistance);
+    m_lines.setWidth(wrapWidth());
+    fontChanged();
+    makeAccessible();
+}
+
+PlainTextBox::~PlainTextBox() = default;
+
+void PlainTextBox::setPlainText(const QString& text)
+{
+    const QString before = QAccessible::isActive() ? m_text : QString();
+    m_text = text;
+    m_cursor = m_anchor = 0;
+    m_cursorAtLineEnd = false;
+    m_goalX = -1;
+    m_preedit.clear();
+    m_undo.clear();
+    m_redo.clear();
+    m_typing = false;
+    m_lines.textReplaced();
+    verticalScrollBar()->setValue(0);
+    linesChanged();
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent changed(this, 0, before, m_text);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+qsizetype PlainTextBox::lineCount()
+{
+    return m_lines.count();
+}
+
+QString PlainTextBox::lineText(qsizetype line)
+{
+    if (!m_lines.exists(line))
+        return {};
+    const qsizetype start = m_lines.start(line);
+    return m_text.mid(start, m_lines.textEnd(line) - start);
+}
+
+void PlainTextBox::setSelection(qsizetype anchor, qsizetype cursor)
+{
+    const qsizetype size = m_text.size();
+    m_anchor = std::clamp<qsizetype>(anchor, 0, size);
+    placeCursor(std::clamp<qsizetype>(cursor, 0, size), true);
+}
+
+QString PlainTextBox::selectedText() const
+{
+    const qsizetype from = std::min(m_cursor, m_anchor);
+    return m_text.mid(from, std::max(m_cursor, m_anchor) - from);
+}
+
+void PlainTextBox::replace(qsizetype from, qsizetype to, const QString& text)
+{
+    const qsizetype size = m_text.size();
+    from = std::clamp<qsizetype>(from, 0, size);
+    to = std::clamp<qsizetype>(to, from, size);
+    m_typing = false;
+    apply({from, m_text.mid(from, to - from), text, m_cursor, m_anchor}, true);
+}
+
+// ---- Lines and where they are drawn
+
+qreal PlainTextBox::wrapWidth() const
+{
+    return std::max<qreal>(viewport()->width() - 2 * kMargin, 1);
+}
+
+int PlainTextBox::visibleLines() const
+{
+    return std::max(static_cast<int>((viewport()->height() - kMargin) / m_lineHeight), 1);
+}
+
+void PlainTextBox::fontChanged()
+{
+    m_lineHeight = std::max(QFontMetrics(font()).lineSpacing(), 1);
+    m_lines.setMeasure(measureFor(font()));
+    linesChanged();
+}
+
+void PlainTextBox::linesChanged()
+{
+    m_layouts.clear();
+    m_directions.clear();
+    updateScrollBar();
+    finishLinesLater();
+    viewport()->update();
+}
+
+void PlainTextBox::updateScrollBar()
+{
+    // Showing or hiding the bar narrows or widens the box, whose lines are
+    // then found again, and this is called again: the outer call sets the
+    // range.
+    if (m_updatingScrollBar)
+        return;
+    m_updatingScrollBar = true;
+    const int visible = visibleLines();
+    const qsizetype top = std::max<qsizetype>(m_lines.estimatedCount() - visible, 0);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, static_cast<int>(std::min<qsizetype>(top, INT_MAX)));
+    bar->setPageStep(visible);
+    m_updatingScrollBar = false;
+}
+
+void PlainTextBox::finishLinesLater()
+{
+    if (!m_lines.complete() && !m_finishing.isActive())
+        m_finishing.start(0, this);
+}
+
+void PlainTextBox::finishSomeLines()
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!m_lines.findMore(kFindingChunk) && elapsed.nsecsElapsed() < kFindingStepNanoseconds) {
+    }
+    if (m_lines.complete())
+        m_finishing.stop();
+    updateScrollBar();
+}
+
+void PlainTextBox::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_lines.setWidth(wrapWidth()))
+        linesChanged();
+    else
+        updateScrollBar();
+}
+
+void PlainTextBox::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void PlainTextBox::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fontChanged();
+    else if (event->type() == QEvent::PaletteChange)
+        viewport()->update();
+}
+
+// A paragraph's direction is that of its first letter with a direction of
+// its own; each of its lines has it.
+bool PlainTextBox::rightToLeft(qsizetype line)
+{
+    // Known for the lines in view and near them (a line that does not start
+    // a paragraph is found from the one before it).
+    if (m_directions.size() > static_cast<std::size_t>(4 * visibleLines() + 16))
+        m_directions.clear();
+    // Back to the paragraph's first line, or to a line of it already known.
+    qsizetype first = line;
+    for (;;) {
+        const auto known = m_directions.find(first);
+        if (known != m_directions.end())
+            return m_directions[line] = known->second;
+        const qsizetype start = m_lines.start(first);
+        if (start == 0 || TextLines::isLineBreak(m_text.at(start - 1)))
+            break;
+        --first;
+    }
+    bool result = false;
+    for (qsizetype i = m_lines.start(first); i < m_text.size() && !TextLines::isLineBreak(m_text.at(i)); ++i) {
+        const QChar::Direction direction = m_text.at(i).direction();
+        if (direction == QChar::DirL)
+            break;
+        if (direction == QChar::DirR || direction == QChar::DirAL) {
+            result = true;
+            break;
+        }
+    }
+    m_directions[first] = result;
+    return m_directions[line] = result;
+}
+
+// Whether a line ends because the next word did not fit, not at a line break.
+bool PlainTextBox::endsSoftly(qsizetype line)
+{
+    return m_lines.textEnd(line) == m_lines.end(line) && m_lines.end(line) < m_text.size();
+}
+
+QTextLayout& PlainTextBox::layoutOf(qsizetype line)
+{
+    auto found = m_layouts.find(line);
+    if (found != m_layouts.end())
+        return *found->second;
+    // Only the lines in view are kept.
+    if (m_layouts.size() > static_cast<std::size_t>(4 * visibleLines() + 16))
+        m_layouts.clear();
+
+    const qsizetype start = m_lines.start(line);
+    auto layout = std::make_unique<QTextLayout>(m_text.mid(start, m_lines.textEnd(line) - start), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(rightToLeft(line) ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);  // the leading side: the right for right-to-left text
+    option.setTabStopDistance(kTabDistance);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    if (!m_preedit.isEmpty() && visualLineOf(m_cursor) == line)
+        layout->setPreeditArea(static_cast<int>(m_cursor - start), m_preedit);
+    layout->beginLayout();
+    QTextLine textLine = layout->createLine();
+    textLine.setLineWidth(wrapWidth());
+    // Every line's baseline at the same height, whatever fonts its
+    // characters took.
+    textLine.setPosition(QPointF(0, QFontMetricsF(font()).ascent() - textLine.ascent()));
+    layout->endLayout();
+    return *m_layouts.emplace(line, std::move(layout)).first->second;
+}
+
+qsizetype PlainTextBox::visualLineOf(qsizetype position)
+{
+    const qsizetype line = m_lines.lineOf(position);
+    if (m_cursorAtLineEnd && position == m_cursor && line > 0 && position == m_lines.start(line) &&
+        !TextLines::isLineBreak(m_text.at(position - 1)))
+        return line - 1;
+    return line;
+}
+
+qsizetype PlainTextBox::lineOf(qsizetype position)
+{
+    return m_lines.lineOf(std::clamp<qsizetype>(position, 0, m_text.size()));
+}
+
+bool PlainTextBox::lineExists(qsizetype line)
+{
+    return m_lines.exists(line);
+}
+
+qsizetype PlainTextBox::lineStart(qsizetype line)
+{
+    return m_lines.exists(line) ? m_lines.start(line) : m_text.size();
+}
+
+qsizetype PlainTextBox::lineEnd(qsizetype line)
+{
+    return m_lines.exists(line) ? m_lines.end(line) : m_text.size();
+}
+
+QRectF PlainTextBox::characterRect(qsizetype position)
+{
+    position = std::clamp<qsizetype>(position, 0, m_text.size());
+    const qsizetype line = visualLineOf(position);
+    const qsizetype start = m_lines.start(line);
+    const QTextLine textLine = layoutOf(line).lineAt(0);
+    const auto at = static_cast<int>(position - start);
+    const qreal x = textLine.cursorToX(at);
+    const qreal next = position < m_lines.textEnd(line) ? textLine.cursorToX(at + 1) : x + 1;
+    const qreal y = kMargin + static_cast<qreal>(line - verticalScrollBar()->value()) * m_lineHeight;
+    return QRectF(kMargin + std::min(x, next), y, std::max(std::abs(next - x), qreal(1)), m_lineHeight);
+}
+
+qsizetype PlainTextBox::positionAt(QPointF point, bool* atLineEnd)
+{
+    qsizetype line =
+        verticalScrollBar()->value() + static_cast<qsizetype>(std::floor((point.y() - kMargin) / m_lineHeight));
+    line = std::max<qsizetype>(line, 0);
+    if (!m_lines.exists(line))
+        line = m_lines.count() - 1;  // below the text's end, all of which is in view
+    const qsizetype start = m_lines.start(line);
+    const int at = layoutOf(line).lineAt(0).xToCursor(point.x() - kMargin);
+    const qsizetype position = std::min(start + at, m_lines.textEnd(line));
+    if (atLineEnd != nullptr)
+        *atLineEnd = position == m_lines.textEnd(line) && endsSoftly(line);
+    return position;
+}
+
+void PlainTextBox::ensureVisible(qsizetype position)
+{
+    const qsizetype line = visualLineOf(position);
+    QScrollBar* bar = verticalScrollBar();
+    const int visible = visibleLines();
+    if (line < bar->value()) {
+        bar->setValue(static_cast<int>(line));
+    } else if (line >= bar->value() + visible) {
+        updateScrollBar();
+        bar->setValue(static_cast<int>(line - visible + 1));
+    }
+}
+
+void PlainTextBox::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    const qsizetype from = std::min(m_cursor, m_anchor);
+    const qsizetype to = std::max(m_cursor, m_anchor);
+    const qsizetype caretLine = hasFocus() && m_caretShown ? visualLineOf(m_cursor) : -1;
+    const int bottom = std::min(event->rect().bottom(), viewport()->height());
+    qreal y = kMargin;
+    for (qsizetype line = verticalScrollBar()->value(); y < bottom && m_lines.exists(line); ++line, y += m_lineHeight) {
+        if (y + m_lineHeight < event->rect().top())
+            continue;
+        QTextLayout& layout = layoutOf(line);
+        const qsizetype start = m_lines.start(line);
+        QList<QTextLayout::FormatRange> selection;
+        const qsizetype selectedFrom = std::max(from, start);
+        const qsizetype selectedTo = std::min(to, m_lines.textEnd(line));
+        if (selectedFrom < selectedTo) {
+            QTextLayout::FormatRange range;
+            range.start = static_cast<int>(selectedFrom - start);
+            range.length = static_cast<int>(selectedTo - selectedFrom);
+            range.format.setBackground(palette().brush(QPalette::Highlight));
+            range.format.setForeground(palette().brush(QPalette::HighlightedText));
+            selection.append(range);
+        }
+        layout.draw(&painter, QPointF(kMargin, y), selection);
+        if (line == caretLine) {
+            const int at = static_cast<int>(m_cursor - start) + static_cast<int>(m_preedit.size());
+            layout.drawCursor(&painter, QPointF(kMargin, y), at);
+        }
+    }
+}
+
+// ---- Editing
+
+void PlainTextBox::apply(const Edit& edit, bool undoable)
+{
+    m_text.replace(edit.at, edit.removed.size(), edit.added);
+    m_lines.textChanged(edit.at, edit.removed.size(), edit.added.size());
+    if (undoable) {
+        const bool joins = m_typing && !m_undo.empty() && edit.removed.isEmpty() &&
+                           m_undo.back().at + m_undo.back().added.size() == edit.at;
+        if (joins)
+            m_undo.back().added += edit.added;
+        else
+            m_undo.push_back(edit);
+        if (m_undo.size() > kUndoSteps)
+            m_undo.pop_front();
+        m_redo.clear();
+    }
+    m_cursor = m_anchor = edit.at + edit.added.size();
+    m_cursorAtLineEnd = false;
+    m_goalX = -1;
+    linesChanged();
+    ensureVisible(m_cursor);
+    restartBlink();
+    if (QAccessible::isActive()) {
+        const auto at = static_cast<int>(edit.at);
+        if (edit.removed.isEmpty()) {
+            QAccessibleTextInsertEvent inserted(this, at, edit.added);
+            QAccessible::updateAccessibility(&inserted);
+        } else if (edit.added.isEmpty()) {
+            QAccessibleTextRemoveEvent removed(this, at, edit.removed);
+            QAccessible::updateAccessibility(&removed);
+        } else {
+            QAccessibleTextUpdateEvent replaced(this, at, edit.removed, edit.added);
+            QAccessible::updateAccessibility(&replaced);
+        }
+    }
+}
+
+void PlainTextBox::typed(const QString& text)
+{
+    const qsizetype from = std::min(m_cursor, m_anchor);
+    const qsizetype to = std::max(m_cursor, m_anchor);
+    if (from == to && text.isEmpty())
+        return;
+    const bool typing = from == to && text.size() == 1 && text != u"\n";
+    if (!typing)
+        m_typing = false;
+    apply({from, m_text.mid(from, to - from), text, m_cursor, m_anchor}, true);
+    m_typing = typing;
+}
+
+// Removes the selection, or else the text between the cursor and `otherEnd`.
+void PlainTextBox::removeSelectionOr(qsizetype otherEnd)
+{
+    if (m_cursor == m_anchor)
+        m_anchor = otherEnd;
+    typed(QString());
+}
+
+void PlainTextBox::undo()
+{
+    if (m_undo.empty())
+        return;
+    const Edit done = m_undo.back();
+    m_undo.pop_back();
+    apply({done.at, done.added, done.removed, 0, 0}, false);
+    m_anchor = done.anchorBefore;
+    m_cursor = done.cursorBefore;
+    m_redo.push_back(done);
+    m_typing = false;
+    ensureVisible(m_cursor);
+}
+
+void PlainTextBox::redo()
+{
+    if (m_redo.empty())
+        return;
+    const Edit again = m_redo.back();
+    m_redo.pop_back();
+    apply(again, false);
+    m_undo.push_back(again);
+    m_typing = false;
+}
+
+void PlainTextBox::copy()
+{
+    if (m_cursor != m_anchor)
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void PlainTextBox::cut()
+{
+    copy();
+    typed(QString());
+}
+
+void PlainTextBox::paste(QClipboard::Mode mode)
+{
+    // Plain text only: whatever else the clipboard offers is never read.
+    const QString text = QGuiApplication::clipboard()->text(mode);
+    if (!text.isEmpty()) {
+        m_typing = false;
+        typed(text);
+    }
+}
+
+// On X11 what is selected is offered to middle-click pasting elsewhere.
+void PlainTextBox::offerSelection()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (m_cursor != m_anchor && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void PlainTextBox::selectAll()
+{
+    m_anchor = 0;
+    m_cursor = m_text.size();
+    m_cursorAtLineEnd = false;
+    m_typing = false;
+    viewport()->update();
+    offerSelection();
+    if (QAccessible::isActive()) {
+        QAccessibleTextSelectionEvent selected(this, 0, static_cast<int>(m_cursor));
+        QAccessible::updateAccessibility(&selected);
+    }
+}
+
+void PlainTextBox::placeCursor(qsizetype position, bool select)
+{
+    m_cursor = position;
+    if (!select)
+        m_anchor = position;
+    m_cursorAtLineEnd = false;
+    m_typing = false;
+    ensureVisible(m_cursor);
+    restartBlink();
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        if (m_cursor != m_anchor) {
+            QAccessibleTextSelectionEvent selected(this, static_cast<int>(std::min(m_cursor, m_anchor)),
+                                                   static_cast<int>(std::max(m_cursor, m_anchor)));
+            selected.setCursorPosition(static_cast<int>(m_cursor));
+            QAccessible::updateAccessibility(&selected);
+        } else {
+            QAccessibleTextCursorEvent moved(this, static_cast<int>(m_cursor));
+            QAccessible::updateAccessibility(&moved);
+        }
+    }
+}
+
+void PlainTextBox::moveCursor(Move move, bool select)
+{
+    const qsizetype line = visualLineOf(m_cursor);
+    const bool rtl = rightToLeft(line);
+    if (rtl && (move == Move::Left || move == Move::Right))
+        move = move == Move::Left ? Move::Right : Move::Left;
+    else if (rtl && (move == Move::WordLeft || move == Move::WordRight))
+        move = move == Move::WordLeft ? Move::WordRight : Move::WordLeft;
+
+    qsizetype target = m_cursor;
+    bool atLineEnd = false;
+    const qreal goal = m_goalX >= 0 ? m_goalX : layoutOf(line).lineAt(0).cursorToX(int(m_cursor - m_lines.start(line)));
+    bool keepGoal = false;
+    switch (move) {
+    case Move::Left:
+    case Move::Right:
+        if (!select && m_cursor != m_anchor)
+            target = move == Move::Left ? std::min(m_cursor, m_anchor) : std::max(m_cursor, m_anchor);
+        else
+            target = graphemeStep(m_cursor, move == Move::Left ? -1 : 1);
+        break;
+    case Move::WordLeft:
+    case Move::WordRight:
+        target = wordStep(m_cursor, move == Move::WordLeft ? -1 : 1);
+        break;
+    case Move::Up:
+    case Move::Down:
+    case Move::PageUp:
+    case Move::PageDown: {
+        const qsizetype step = move == Move::Up || move == Move::Down ? 1 : visibleLines();
+        const qsizetype to = move == Move::Up || move == Move::PageUp ? line - step : line + step;
+        if (to < 0) {
+            target = 0;
+        } else if (!m_lines.exists(to)) {
+            target = m_text.size();
+        } else {
+            const qsizetype start = m_lines.start(to);
+            target = std::min(start + layoutOf(to).lineAt(0).xToCursor(goal), m_lines.textEnd(to));
+            atLineEnd = target == m_lines.textEnd(to) && endsSoftly(to);
+            keepGoal = true;
+        }
+        if (move == Move::PageUp || move == Move::PageDown) {
+            QScrollBar* bar = verticalScrollBar();
+            bar->setValue(bar->value() + static_cast<int>(to - line));
+        }
+        break;
+    }
+    case Move::LineStart:
+        target = m_lines.start(line);
+        break;
+    case Move::LineEnd:
+        target = m_lines.textEnd(line);
+        atLineEnd = endsSoftly(line);
+        break;
+    case Move::Start:
+        target = 0;
+        break;
+    case Move::End:
+        target = m_text.size();
+        break;
+    }
+    placeCursor(target, select);
+    m_cursorAtLineEnd = atLineEnd && target != m_text.size();
+    m_goalX = keepGoal ? goal : -1;
+    if (select)
+        offerSelection();
+}
+
+// Backspace takes one code point, so that a mark typed onto a letter goes
+// alone.
+qsizetype PlainTextBox::previousCodePoint(qsizetype position) const
+{
+    if (position <= 0)
+        return 0;
+    if (position >= 2 && m_text[position - 1].isLowSurrogate() && m_text[position - 2].isHighSurrogate())
+        return position - 2;
+    return position - 1;
+}
+
+qsizetype PlainTextBox::graphemeStep(qsizetype position, int direction) const
+{
+    NearbyBoundaries graphemes(QTextBoundaryFinder::Grapheme, m_text, position);
+    const qsizetype next = graphemes.step(direction);
+    return next < 0 ? position : next;
+}
+
+qsizetype PlainTextBox::wordStep(qsizetype position, int direction) const
+{
+    NearbyBoundaries words(QTextBoundaryFinder::Word, m_text, position);
+    // To the start of the next word, or of this or the previous one.
+    for (;;) {
+        const qsizetype next = words.step(direction);
+        if (next < 0)
+            return direction > 0 ? words.to() : words.from();
+        if (next == words.from() || next == words.to() || words.startsItem())
+            return next;
+    }
+}
+
+std::pair<qsizetype, qsizetype> PlainTextBox::wordAt(qsizetype position) const
+{
+    NearbyBoundaries words(QTextBoundaryFinder::Word, m_text, position);
+    qsizetype start = words.atBoundary() ? position : words.step(-1);
+    if (start < 0)
+        start = words.from();
+    words.moveTo(start);
+    qsizetype end = words.step(1);
+    if (end < 0)
+        end = words.to();
+    return {start, end};
+}
+
+// ---- Keyboard, mouse, focus, input methods
+
+bool PlainTextBox::handleKey(QKeyEvent* event)
+{
+    struct KeyMove {
+        QKeySequence::StandardKey key;
+        Move move;
+        bool select;
+    };
+    static constexpr KeyMove kMoves[] = {
+        {QKeySequence::MoveToNextChar, Move::Right, false},
+        {QKeySequence::MoveToPreviousChar, Move::Left, false},
+        {QKeySequence::SelectNextChar, Move::Right, true},
+        {QKeySequence::SelectPreviousChar, Move::Left, true},
+        {QKeySequence::MoveToNextWord, Move::WordRight, false},
+        {QKeySequence::MoveToPreviousWord, Move::WordLeft, false},
+        {QKeySequence::SelectNextWord, Move::WordRight, true},
+        {QKeySequence::SelectPreviousWord, Move::WordLeft, true},
+        {QKeySequence::MoveToNextLine, Move::Down, false},
+        {QKeySequence::MoveToPreviousLine, Move::Up, false},
+        {QKeySequence::SelectNextLine, Move::Down, true},
+        {QKeySequence::SelectPreviousLine, Move::Up, true},
+        {QKeySequence::MoveToNextPage, Move::PageDown, false},
+        {QKeySequence::MoveToPreviousPage, Move::PageUp, false},
+        {QKeySequence::SelectNextPage, Move::PageDown, true},
+        {QKeySequence::SelectPreviousPage, Move::PageUp, true},
+        {QKeySequence::MoveToStartOfLine, Move::LineStart, false},
+        {QKeySequence::MoveToEndOfLine, Move::LineEnd, false},
+        {QKeySequence::SelectStartOfLine, Move::LineStart, true},
+        {QKeySequence::SelectEndOfLine, Move::LineEnd, true},
+        {QKeySequence::MoveToStartOfDocument, Move::Start, false},
+        {QKeySequence::MoveToEndOfDocument, Move::End, false},
+        {QKeySequence::SelectStartOfDocument, Move::Start, true},
+        {QKeySequence::SelectEndOfDocument, Move::End, true},
+    };
+    for (const KeyMove& keyMove : kMoves) {
+        if (event->matches(keyMove.key)) {
+            moveCursor(keyMove.move, keyMove.select);
+            return true;
+        }
+    }
+    if (event->matches(QKeySequence::SelectAll))
+        selectAll();
+    else if (event->matches(QKeySequence::Copy))
+        copy();
+    else if (event->matches(QKeySequence::Cut))
+        cut();
+    else if (event->matches(QKeySequence::Paste))
+        paste(QClipboard::Clipboard);
+    else if (event->matches(QKeySequence::Undo))
+        undo();
+    else if (event->matches(QKeySequence::Redo))
+        redo();
+    else if (event->matches(QKeySequence::Delete))
+        removeSelectionOr(graphemeStep(m_cursor, 1));
+    else if (event->matches(QKeySequence::DeleteStartOfWord))
+        removeSelectionOr(wordStep(m_cursor, -1));
+    else if (event->matches(QKeySequence::DeleteEndOfWord))
+        removeSelectionOr(wordStep(m_cursor, 1));
+    else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier))
+        removeSelectionOr(previousCodePoint(m_cursor));
+    else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+             event->matches(QKeySequence::InsertLineSeparator))
+        typed(QStringLiteral("\n"));
+    else if (typesText(event))
+        typed(event->text());
+    else
+        return false;
+    return true;
+}
+
+void PlainTextBox::keyPressEvent(QKeyEvent* event)
+{
+    if (handleKey(event))
+        event->accept();
+    else
+        QAbstractScrollArea::keyPressEvent(event);
+}
+
+void PlainTextBox::mousePressEvent(QMouseEvent* event)
+{
+    bool atLineEnd = false;
+    const qsizetype position = positionAt(event->position(), &atLineEnd);
+    if (event->button() == Qt::LeftButton) {
+        placeCursor(position, event->modifiers() & Qt::ShiftModifier);
+        m_cursorAtLineEnd = atLineEnd;
+        m_selecting = true;
+    } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        placeCursor(position, false);
+        paste(QClipboard::Selection);
+    }
+    event->accept();
+}
+
+void PlainTextBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    if (event->position().y() < 0)
+        bar->setValue(bar->value() - 1);
+    else if (event->position().y() > viewport()->height())
+        bar->setValue(bar->value() + 1);
+    placeCursor(positionAt(event->position()), true);
+}
+
+void PlainTextBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_selecting) {
+        m_selecting = false;
+        offerSelection();
+    }
+}
+
+void PlainTextBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto [start, end] = wordAt(positionAt(event->position()));
+    m_anchor = start;
+    placeCursor(end, true);
+    m_selecting = false;
+    offerSelection();
+}
+
+void PlainTextBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    const bool selected = m_cursor != m_anchor;
+    const auto add = [&menu](const QString& text, QKeySequence::StandardKey key, bool enabled, auto action) {
+        QAction* item = menu.addAction(text, action);
+        item->setShortcut(key);
+        item->setEnabled(enabled);
+    };
+    add(QStringLiteral("&Undo"), QKeySequence::Undo, !m_undo.empty(), [this] { undo(); });
+    add(QStringLiteral("&Redo"), QKeySequence::Redo, !m_redo.empty(), [this] { redo(); });
+    menu.addSeparator();
+    add(QStringLiteral("Cu&t"), QKeySequence::Cut, selected, [this] { cut(); });
+    add(QStringLiteral("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
+    add(QStringLiteral("&Paste"), QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
+        [this] { paste(QClipboard::Clipboard); });
+    add(QStringLiteral("Delete"), QKeySequence::Delete, selected, [this] { typed(QString()); });
+    menu.addSeparator();
+    add(QStringLiteral("Select All"), QKeySequence::SelectAll, !m_text.isEmpty(), [this] { selectAll(); });
+    menu.exec(event->globalPos());
+}
+
+void PlainTextBox::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlink();
+}
+
+void PlainTextBox::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blink.stop();
+    m_caretShown = false;
+    viewport()->update();
+}
+
+void PlainTextBox::restartBlink()
+{
+    if (!hasFocus())
+        return;
+    m_caretShown = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash >= 2)
+        m_blink.start(flash / 2, this);
+    else
+        m_blink.stop();
+    viewport()->update();
+}
+
+void PlainTextBox::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_blink.timerId()) {
+        m_caretShown = !m_caretShown;
+        viewport()->update();
+    } else if (event->timerId() == m_finishing.timerId()) {
+        finishSomeLines();
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void PlainTextBox::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        if (event->replacementLength() > 0) {
+            const qsizetype size = m_text.size();
+            m_anchor = std::clamp<qsizetype>(m_cursor + event->replacementStart(), 0, size);
+            m_cursor = std::clamp<qsizetype>(m_anchor + event->replacementLength(), 0, size);
+        }
+        m_typing = false;
+        typed(event->commitString());
+    }
+    m_preedit = event->preeditString();
+    m_layouts.clear();
+    viewport()->update();
+    event->accept();
+}
+
+QVariant PlainTextBox::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    auto* self = const_cast<PlainTextBox*>(this);  // finding lines is a cache, not a change
+    const qsizetype nearFrom = std::max<qsizetype>(m_cursor - kNearby, 0);
+    const qsizetype nearTo = std::min(m_cursor + kNearby, m_text.size());
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImHints:
+        return static_cast<int>(Qt::ImhMultiLine);
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorRectangle:
+        return self->characterRect(m_cursor).translated(viewport()->pos()).toRect();
+    case Qt::ImAbsolutePosition:
+        return static_cast<qlonglong>(m_cursor);
+    case Qt::ImCursorPosition:
+        return static_cast<int>(m_cursor - nearFrom);
+    case Qt::ImAnchorPosition:
+        return static_cast<int>(std::clamp(m_anchor, nearFrom, nearTo) - nearFrom);
+    case Qt::ImSurroundingText:
+        return m_text.mid(nearFrom, nearTo - nearFrom);
+    case Qt::ImTextBeforeCursor:
+        return m_text.mid(nearFrom, m_cursor - nearFrom);
+    case Qt::ImTextAfterCursor:
+        return m_text.mid(m_cursor, nearTo - m_cursor);
+    case Qt::ImCurrentSelection:
+        return selectedText();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+}  // namespace ui::qt

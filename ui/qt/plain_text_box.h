@@ -1,0 +1,142 @@
+// An editable box of plain text whose lines wrap at its width, drawn and laid
+// out only where it is seen, so that a text of any length and any content
+// opens at once and the window stays usable: Qt's own text boxes lay out a
+// paragraph whole, in time that grows with the square of the length of an
+// unbroken run of characters and memory many times the text's.
+//
+// It takes what a text box takes from the keyboard and the mouse (typing,
+// moving and selecting, the clipboard, undo), an input method's text, and
+// tells screen readers what it holds (plain_text_box_accessible.cpp). Tab
+// moves the focus on; the box takes no tab characters from the keyboard.
+#pragma once
+
+#include "ui/qt/text_lines.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QClipboard>
+#include <QString>
+
+#include <deque>
+#include <map>
+#include <memory>
+
+class QTextLayout;
+
+namespace ui::qt {
+
+class PlainTextBox final : public QAbstractScrollArea {
+public:
+    explicit PlainTextBox(QWidget* parent = nullptr);
+    ~PlainTextBox() override;
+
+    // The whole text, as it is: never read as markup.
+    void setPlainText(const QString& text);
+    const QString& toPlainText() const { return m_text; }
+
+    // The lines as the box wraps them now (finding them all).
+    qsizetype lineCount();
+    QString lineText(qsizetype line);
+
+    // The cursor and the other end of the selection (equal when nothing is
+    // selected), as positions in the text.
+    qsizetype cursorPosition() const { return m_cursor; }
+    qsizetype anchorPosition() const { return m_anchor; }
+    void setSelection(qsizetype anchor, qsizetype cursor);
+    QString selectedText() const;
+
+    // Replaces part of the text as typing would, undoably.
+    void replace(qsizetype from, qsizetype to, const QString& text);
+
+    // Where a character is drawn, in the viewport; and the position nearest
+    // to a point of the viewport.
+    QRectF characterRect(qsizetype position);
+    qsizetype positionAt(QPointF point, bool* atLineEnd = nullptr);
+    // Scrolls so that the line holding the position is in view.
+    void ensureVisible(qsizetype position);
+    // The line that holds a position, and where lines begin and end: for
+    // screen readers.
+    qsizetype lineOf(qsizetype position);
+    bool lineExists(qsizetype line);
+    qsizetype lineStart(qsizetype line);
+    qsizetype lineEnd(qsizetype line);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    struct Edit {
+        qsizetype at = 0;
+        QString removed, added;
+        qsizetype cursorBefore = 0, anchorBefore = 0;
+    };
+    enum class Move { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, LineStart, LineEnd, Start, End };
+
+    bool handleKey(QKeyEvent* event);
+    void moveCursor(Move move, bool select);
+    void typed(const QString& text);
+    void removeSelectionOr(qsizetype otherEnd);
+    void apply(const Edit& edit, bool undoable);
+    void undo();
+    void redo();
+    void copy();
+    void cut();
+    void paste(QClipboard::Mode mode);
+    void offerSelection();
+    void selectAll();
+    void placeCursor(qsizetype position, bool select);
+
+    qreal wrapWidth() const;
+    int visibleLines() const;
+    void fontChanged();
+    void linesChanged();
+    void updateScrollBar();
+    void finishLinesLater();
+    void finishSomeLines();
+    void restartBlink();
+
+    QTextLayout& layoutOf(qsizetype line);
+    bool rightToLeft(qsizetype line);
+    bool endsSoftly(qsizetype line);
+    qsizetype visualLineOf(qsizetype position);
+    qsizetype previousCodePoint(qsizetype position) const;
+    qsizetype graphemeStep(qsizetype position, int direction) const;
+    qsizetype wordStep(qsizetype position, int direction) const;
+    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
+
+    QString m_text;
+    TextLines m_lines;
+    int m_lineHeight = 1;
+    qsizetype m_cursor = 0;
+    qsizetype m_anchor = 0;
+    bool m_cursorAtLineEnd = false;  // at a wrapped line's end rather than the next one's start
+    qreal m_goalX = -1;              // where Up and Down aim, kept across lines
+    QString m_preedit;               // an input method's text not yet given
+
+    std::deque<Edit> m_undo, m_redo;
+    bool m_typing = false;  // the last undoable edit was typed, so more typing joins it
+
+    std::map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;  // the lines in view
+    std::map<qsizetype, bool> m_directions;                       // by line: its paragraph is right to left
+    QBasicTimer m_finishing;                                      // finds the remaining lines, a step at a time
+    QBasicTimer m_blink;
+    bool m_caretShown = false;
+    bool m_selecting = false;          // the mouse button is down, selecting
+    bool m_updatingScrollBar = false;  // showing or hiding the scroll bar resizes the box
+};
+
+}  // namespace ui::qt

@@ -1,0 +1,47 @@
+#include "ui/shown_text.h"
+
+#include <cstdint>
+
+namespace ui {
+
+namespace {
+
+// 1234567 as "1,234,567".
+std::string grouped(std::uint64_t number)
+{
+    std::string digits = std::to_string(number);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    return digits;
+}
+
+// Drops a character that the cut split, so that the cut adds no replacement
+// character of its own.
+void endOnWholeCharacter(std::string& text)
+{
+    std::size_t start = text.size();
+    while (start > 0 && text.size() - start < 3 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return;
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (text.size() - (start - 1) < length)
+        text.resize(start - 1);
+}
+
+}  // namespace
+
+std::string shownText(const store::TField& field)
+{
+    std::string text = field.AsString();
+    if (!field.IsCut())
+        return text;
+    endOnWholeCharacter(text);
+    const std::size_t shown = text.size();
+    text += "\n[The rest of this message is not shown: it is " + grouped(field.StoredSize()) +
+            " bytes long, and the first " + grouped(shown) + " are shown.]";
+    return text;
+}
+
+}  // namespace ui
