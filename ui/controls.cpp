@@ -167,6 +167,11 @@ std::string TRichEdit::text() const
     return box().text();
 }
 
+std::size_t TRichEdit::longestText() const
+{
+    return box().longestText();
+}
+
 void TRichEdit::setDesignProperty(const std::string& name, const core::DesignValue& value)
 {
     std::string fontProperty;

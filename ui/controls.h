@@ -72,6 +72,8 @@ public:
     // other people's copies and is never read as markup.
     void setText(std::string_view utf8);
     std::string text() const;
+    // The longest text the box shows (see native::TextBox).
+    std::size_t longestText() const;
 
     void setDesignProperty(const std::string& name, const core::DesignValue& value) override;
     void ScaleBy(int m, int d) override;

@@ -32,7 +32,7 @@ core::TNotifyEvent TForm1::methodAddress(const std::string& name)
 
 void TForm1::FormCreate(core::TComponent*)
 {
-    RichEdit1->setText(shownText(*ADOTable1->FieldByName("Message")));
+    RichEdit1->setText(shownText(*ADOTable1->FieldByName("Message"), RichEdit1->longestText()));
 }
 
 void TForm1::Button1Click(core::TComponent*)

@@ -8,6 +8,7 @@
 #include "core/exception_handler.h"
 #include "ui/font.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ class TextBox : public Control {
 public:
     virtual void setText(std::string_view utf8) = 0;
     virtual std::string text() const = 0;
+    // The longest text, in bytes, that the box lays out without keeping the
+    // window shut: the window shows no more than this of a first message.
+    virtual std::size_t longestText() const = 0;
 };
 
 // The data grid, bound to no data: it shows its empty frame only.

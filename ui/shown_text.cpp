@@ -32,16 +32,22 @@ void endOnWholeCharacter(std::string& text)
 
 }  // namespace
 
-std::string shownText(const store::TField& field)
+std::string shownText(std::string text, std::uint64_t whole, std::size_t longest)
 {
-    std::string text = field.AsString();
-    if (!field.IsCut())
+    if (text.size() == whole && text.size() <= longest)
         return text;
+    if (text.size() > longest)
+        text.resize(longest);
     endOnWholeCharacter(text);
     const std::size_t shown = text.size();
-    text += "\n[The rest of this message is not shown: it is " + grouped(field.StoredSize()) +
-            " bytes long, and the first " + grouped(shown) + " are shown.]";
+    text += "\n[The rest of this message is not shown: it is " + grouped(whole) + " bytes long, and the first " +
+            grouped(shown) + " are shown.]";
     return text;
+}
+
+std::string shownText(const store::TField& field, std::size_t longest)
+{
+    return shownText(field.AsString(), field.StoredSize(), longest);
 }
 
 }  // namespace ui

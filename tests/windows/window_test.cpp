@@ -215,9 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FirstMessage>& info) { return std::string(info.param.name); });
 
 // The rich edit control lays a paragraph out in time that grows with the
-// square of its length; a first message past 4,096 characters shows its
-// beginning and how long it is, and the window opens as soon as with a
-// short one, whatever the message holds.
+// square of its length; of a first message past 4,096 bytes the window
+// shows the beginning and how long it is, and opens as soon as with a short
+// one, whatever the message holds.
 struct LongMessage {
     const char* name;
     std::size_t characters;
@@ -256,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LongMessage{"AtTheLimit", 4096, std::string(4096, 'x')},
                     LongMessage{"SixteenMebibytes", 16u << 20,
                                 std::string(4096, 'x') +
-                                    "\r\n[The message is 16777216 characters long; the first 4096 are shown.]"}),
+                                    "\r\n[The rest of this message is not shown: it is 16,777,216 bytes long, and "
+                                    "the first 4,096 are shown.]"}),
     [](const testing::TestParamInfo<LongMessage>& info) { return std::string(info.param.name); });
 
 }  // namespace

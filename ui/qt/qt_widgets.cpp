@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTableView>
 
+#include <limits>
 namespace ui::qt {
 
 namespace {
@@ -44,6 +45,8 @@ public:
 
     void setText(std::string_view utf8) override { edit()->setPlainText(fromUtf8(utf8)); }
     std::string text() const override { return edit()->toPlainText().toStdString(); }
+    // It lays out only the lines on the screen: any text the store reads.
+    std::size_t longestText() const override { return std::numeric_limits<std::size_t>::max(); }
 
 private:
     PlainTextBox* edit() const { return static_cast<PlainTextBox*>(widget()); }

@@ -51,31 +51,6 @@ LRESULT CALLBACK defaultWhileFocused(HWND window, UINT message, WPARAM wParam, L
 }
 constexpr UINT_PTR kDefaultWhileFocused = 2;
 
-// The rich edit control lays a paragraph out in time that grows with the
-// square of its length (under wine: 4,096 characters in under a second,
-// 16,384 in over ten, a 16 MiB message not in ten minutes); the window
-// stays shut all that while. A longer first message shows its beginning and
-// says how long it is, so that one message cannot keep every copy from
-// opening.
-constexpr std::size_t kShownCharacters = 4096;
-
-std::wstring shownText(std::string_view utf8)
-{
-    std::size_t characters = 0;
-    std::size_t cut = utf8.size();
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
-            continue;  // inside a character
-        if (characters == kShownCharacters)
-            cut = i;
-        ++characters;
-    }
-    if (characters <= kShownCharacters)
-        return toUtf16(utf8);
-    return toUtf16(utf8.substr(0, cut)) + L"\r\n[The message is " + std::to_wstring(characters) +
-           L" characters long; the first " + std::to_wstring(kShownCharacters) + L" are shown.]";
-}
-
 // Feeds the text to the rich edit control as plain UTF-16 text (SF_TEXT):
 // it is never read as rich text, whatever it holds.
 struct StreamSource {
@@ -168,7 +143,7 @@ Win32TextBox::~Win32TextBox()
 
 void Win32TextBox::setText(std::string_view utf8)
 {
-    const std::wstring text = shownText(utf8);
+    const std::wstring text = toUtf16(utf8);
     StreamSource source{text};
     EDITSTREAM stream{};
     stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
@@ -176,6 +151,17 @@ void Win32TextBox::setText(std::string_view utf8)
     SendMessageW(hwnd(), EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
     if (stream.dwError != 0)
         throw core::Exception("Cannot show the text in the text box");
+}
+
+// The rich edit control lays a paragraph out in time that grows with the
+// square of its length (under wine: 4,096 characters in under a second,
+// 16,384 in over ten, a 16 MiB message not in ten minutes), and the window
+// stays shut all that while: so that one message cannot keep every copy
+// from opening, the window shows the start of a longer one and says how
+// long it is.
+std::size_t Win32TextBox::longestText() const
+{
+    return 4096;
 }
 
 std::string Win32TextBox::text() const

@@ -65,6 +65,7 @@ public:
     ~Win32TextBox() override;
 
     void setText(std::string_view utf8) override;
+    std::size_t longestText() const override;
     std::string text() const override;
     void setFont(const TFont& font) override;
 };
