@@ -4,10 +4,12 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 namespace app {
 
@@ -66,6 +68,51 @@ std::string eventLoopText(const std::string& message)
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         return message + '.';
     return message;
+}
+
+namespace {
+
+// A box this long fits a screen: a message box wraps a line at about 130
+// characters and grows as tall as its text, its OK button below.
+constexpr std::size_t kLongestMessage = 1000;
+constexpr int kMostLines = 20;
+
+// The bytes of the UTF-8 sequence that starts with `lead`, and the UTF-16
+// code units it makes; a byte that starts none stands for one character.
+std::pair<std::size_t, std::size_t> utf8Sequence(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead < 0xF8)
+        return {4, 2};
+    if (lead >= 0xE0 && lead < 0xF0)
+        return {3, 1};
+    if (lead >= 0xC0 && lead < 0xE0)
+        return {2, 1};
+    return {1, 1};
+}
+
+}  // namespace
+
+std::string boundedMessage(const std::string& message)
+{
+    std::size_t end = 0;
+    std::size_t units = 0;
+    int lines = 1;
+    while (end < message.size()) {
+        const auto [bytes, width] = utf8Sequence(static_cast<unsigned char>(message[end]));
+        if (units + width > kLongestMessage || (message[end] == '\n' && ++lines > kMostLines))
+            break;
+        units += width;
+        end = std::min(message.size(), end + bytes);
+    }
+    if (end == message.size())
+        return message;
+    std::size_t left = 0;
+    for (std::size_t i = end; i < message.size();) {
+        const auto [bytes, width] = utf8Sequence(static_cast<unsigned char>(message[i]));
+        left += width;
+        i += bytes;
+    }
+    return message.substr(0, end) + "\u2026 (" + std::to_string(left) + " more characters not shown)";
 }
 
 std::string startupErrorText(const std::string& className, const std::string& module, const void* address,

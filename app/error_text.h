@@ -23,4 +23,12 @@ std::string eventLoopText(const std::string& message);
 std::string startupErrorText(const std::string& className, const std::string& module, const void* address,
                              const std::string& message);
 
+// A message as a box shows it: whole when it fits a screen, else its first
+// part and how many characters are left out. An engine's message may repeat
+// a value from the shared table (a trigger's RAISE, say), of any length; a
+// message box grows as tall as its text, its OK button off the screen, and
+// lays the text out in time that grows faster than its length. Characters
+// are counted as the boxes count them, in UTF-16 code units.
+std::string boundedMessage(const std::string& message);
+
 }  // namespace app

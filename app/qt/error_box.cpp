@@ -1,36 +1,17 @@
 #include "app/qt/error_box.h"
 
+#include "app/error_text.h"
+
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 
-#include <algorithm>
-
 namespace app::qt {
-
-namespace {
-
-// A box this long fits a screen: a message box wraps a line at about 130
-// characters and grows as tall as its text, its OK button below.
-constexpr qsizetype kLongestMessage = 1000;
-constexpr int kMostLines = 20;
-
-}  // namespace
 
 QString boundedMessage(const QString& message)
 {
-    qsizetype end = std::min(message.size(), kLongestMessage);
-    int lines = 1;
-    for (qsizetype i = 0; i < end; ++i) {
-        if (message[i] == u'\n' && ++lines > kMostLines)
-            end = i;
-    }
-    if (end == message.size())
-        return message;
-    if (end > 0 && message[end - 1].isHighSurrogate())
-        --end;
-    return message.left(end) + QStringLiteral("… (%1 more characters not shown)").arg(message.size() - end);
+    return QString::fromStdString(app::boundedMessage(message.toStdString()));
 }
 
 ErrorBox::ErrorBox(const QString& title, const QString& text, QWidget* parent)

@@ -9,11 +9,7 @@
 
 namespace app::qt {
 
-// A message as a box shows it: whole when it fits the screen, else its first
-// part and how many characters are left out. An engine's message may repeat
-// a value from the shared table (a trigger's RAISE, say), of any length; a
-// message box grows as tall as its text, its OK button off the screen, and
-// lays the text out in time that grows faster than its length.
+// app::boundedMessage (app/error_text.h) for Qt's text.
 QString boundedMessage(const QString& message);
 
 class ErrorBox final : public QMessageBox {

@@ -4,6 +4,7 @@
 // with, and the application's own window when the main window has no
 // taskbar button.
 #include "app/application.h"
+#include "app/error_text.h"
 #include "app/native_application.h"
 #include "app/win32/busy_cursor.h"
 #include "ui/win32/utf16.h"
@@ -128,7 +129,7 @@ int showCommand(ShowRequest show)
 
 void showMessageBox(HWND owner, const std::string& title, const std::string& text, UINT style)
 {
-    MessageBoxW(owner, ui::win32::toUtf16(text).c_str(), ui::win32::toUtf16(title).c_str(),
+    MessageBoxW(owner, ui::win32::toUtf16(boundedMessage(text)).c_str(), ui::win32::toUtf16(title).c_str(),
                 MB_OK | MB_ICONERROR | style);
 }
 

@@ -10,6 +10,7 @@
 #include <new>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -81,6 +82,45 @@ TEST(StartupErrorText, WritesTheAddressInUpperCaseHexWithAllItsDigits)
     EXPECT_EQ(app::startupErrorText("Exception", "m", nullptr, "x"),
               "Exception Exception in module m at 0000000000000000.\nx.\n");
 }
+
+struct BoundedCase {
+    const char* name;
+    std::string message;
+    std::string shown;
+};
+
+void PrintTo(const BoundedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BoundedMessageText : public testing::TestWithParam<BoundedCase> {};
+
+// The same rule on every platform, on the UTF-8 the engines give: at most a
+// thousand characters (UTF-16 code units, as the boxes count) and twenty
+// lines, whole characters only, then how many more there are.
+TEST_P(BoundedMessageText, FitsAScreen)
+{
+    EXPECT_EQ(app::boundedMessage(GetParam().message), GetParam().shown);
+}
+
+const std::string kMore = "\u2026 (";
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, BoundedMessageText,
+    testing::Values(BoundedCase{"Short", "no such table: Messages", "no such table: Messages"},
+                    BoundedCase{"AThousandCharacters", std::string(1000, 'x'), std::string(1000, 'x')},
+                    BoundedCase{"Longer", std::string(5000, 'x'),
+                                std::string(1000, 'x') + kMore + "4000 more characters not shown)"},
+                    BoundedCase{"ThreeByteCharacterIsOne", std::string(999, 'x') + "\u20ac" + "yyyyy",
+                                std::string(999, 'x') + "\u20ac" + kMore + "5 more characters not shown)"},
+                    BoundedCase{"FourByteCharacterIsTwoAndNeverSplit", std::string(999, 'x') + "\U0001F600" + "yy",
+                                std::string(999, 'x') + kMore + "4 more characters not shown)"},
+                    BoundedCase{"BytesThatAreNoUtf8CountOneEach", std::string(999, 'x') + "\xff\xfey",
+                                std::string(999, 'x') + "\xff" + kMore + "2 more characters not shown)"},
+                    BoundedCase{"MoreLines", std::string(30, '\n'),
+                                std::string(19, '\n') + kMore + "11 more characters not shown)"}),
+    [](const testing::TestParamInfo<BoundedCase>& info) { return std::string(info.param.name); });
 
 template <class E>
 std::exception_ptr raised(const E& error)
