@@ -2,7 +2,7 @@
 // message boxes, the busy cursor, how the desktop asked the window to show,
 // and the executable's name. The rules (title, error texts, which errors
 // are reported how) live in app/application.cpp, written once; each platform
-// folder (app/qt, app/win32) implements this and makeNativeApplication().
+// folder (app/linux, app/win32) implements this and makeNativeApplication().
 #pragma once
 
 #include "core/exception_handler.h"

@@ -23,7 +23,7 @@ function(multiplayer_add_program target)
 
   add_executable(${target} $<TARGET_OBJECTS:${ARG_ENTRY}> "${dir}/built_in_design.cpp")
   target_link_libraries(${target} PRIVATE multiplayer_app)
-  # What the platform adds to a program (app/qt, app/win32).
+  # What the platform adds to a program (app/linux, app/win32).
   multiplayer_platform_program(${target})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME multiplayer)
   if(ARG_OUTPUT_DIRECTORY)

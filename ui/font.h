@@ -1,5 +1,5 @@
 // A font and a system colour as the design stores them. Each platform makes
-// its own font and colour from these (ui/qt, ui/win32).
+// its own font and colour from these (ui/linux, ui/win32).
 #pragma once
 
 #include "core/design.h"

@@ -1,7 +1,7 @@
 // What the window and its controls ask of the platform's window kit: one
 // native window with its child controls. The design's rules (properties,
 // tab order, the density rule) live in ui/controls.cpp, written once; each
-// platform folder (ui/qt, ui/win32) implements these few calls and
+// platform folder (ui/linux, ui/win32) implements these few calls and
 // makeWindow().
 #pragma once
 

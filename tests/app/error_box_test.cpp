@@ -1,6 +1,6 @@
 // The program's error box: its text is shown as written, at most as much of
 // it as fits a screen, and Ctrl+C copies the whole box.
-#include "app/qt/error_box.h"
+#include "app/linux/error_box.h"
 #include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>

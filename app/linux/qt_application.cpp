@@ -2,10 +2,10 @@
 // event loop and message boxes, the busy cursor, and the X toolkit options
 // that ask for the window's first state.
 #include "app/native_application.h"
-#include "app/qt/busy_cursor.h"
-#include "app/qt/error_box.h"
+#include "app/linux/busy_cursor.h"
+#include "app/linux/error_box.h"
 #include "ui/controls.h"
-#include "ui/qt/qt_widgets.h"
+#include "ui/linux/qt_widgets.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

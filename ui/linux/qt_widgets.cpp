@@ -1,7 +1,7 @@
-#include "ui/qt/qt_widgets.h"
+#include "ui/linux/qt_widgets.h"
 
 #include "ui/controls.h"
-#include "ui/qt/plain_text_box.h"
+#include "ui/linux/plain_text_box.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -155,7 +155,7 @@ std::unique_ptr<native::Grid> QtWindow::addGrid(const std::string& name)
 
 namespace ui::native {
 
-// Qt's application guards every event it hands out (app/qt), so the window
+// Qt's application guards every event it hands out (app/linux), so the window
 // needs no guard of its own.
 std::unique_ptr<Window> makeWindow(const std::string& name, core::ExceptionHandler&)
 {

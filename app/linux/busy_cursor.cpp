@@ -1,4 +1,4 @@
-#include "app/qt/busy_cursor.h"
+#include "app/linux/busy_cursor.h"
 
 #include <qguiapplication_platform.h>
 #include <xcb/xcb.h>

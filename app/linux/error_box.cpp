@@ -1,4 +1,4 @@
-#include "app/qt/error_box.h"
+#include "app/linux/error_box.h"
 
 #include "app/error_text.h"
 

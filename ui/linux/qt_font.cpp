@@ -1,4 +1,4 @@
-#include "ui/qt/qt_font.h"
+#include "ui/linux/qt_font.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ui/native.h"
-#include "ui/qt/qt_font.h"
+#include "ui/linux/qt_font.h"
 
 #include <QPointer>
 #include <QWidget>
