@@ -63,21 +63,31 @@ wine_binary() {
   fi
 }
 
-wine_loader() {
-  local arch=$1 loader
-  case $arch in
-  win32) loader=$(wine_binary wine) ;;
-  win64) loader=$(wine_binary wine64) ;;
-  *) wine_fail "not a wine architecture: $arch (win32 or win64)" ;;
-  esac
-  # A kernel can leave out 32-bit programs (some virtual machines have no
-  # 32-bit mode), and wine's 32-bit loader is one.
-  if [ "$arch" = win32 ] && ! "$loader" --version >/dev/null 2>&1; then
-    wine_fail "this machine cannot run wine's 32-bit loader $loader ($("$loader" --version 2>&1 | tail -n 1 | sed 's/.*: //')):" \
+# The 32-bit loader is Debian's /usr/lib/wine/wine (package wine32, of the
+# i386 architecture) and nothing else: /usr/bin/wine is a wrapper that runs
+# the 64-bit loader when wine32 is missing, so it answers on every machine.
+# Whether the loader then runs is the kernel's business (some run no 32-bit
+# programs), found here by running it.
+wine_loader32() {
+  local loader=${WINE_LOADER_DIR:-/usr/lib/wine}/wine why
+  [ -x "$loader" ] ||
+    wine_fail "wine's 32-bit loader $loader is not installed (package wine32 of the i386 architecture:" \
+      "scripts/install-deps windows installs it), so this machine runs no 32-bit programs under wine; the" \
+      "64-bit build (cmake --preset windows-x64) runs under wine64"
+  if ! why=$("$loader" --version 2>&1); then
+    wine_fail "this machine cannot run wine's 32-bit loader $loader ($(tail -n 1 <<<"$why" | sed 's/.*: //')):" \
       "its kernel runs no 32-bit programs, so no 32-bit Windows program runs here; the 64-bit build" \
       "(cmake --preset windows-x64) does"
   fi
   echo "$loader"
+}
+
+wine_loader() {
+  case $1 in
+  win32) wine_loader32 ;;
+  win64) wine_binary wine64 ;;
+  *) wine_fail "not a wine architecture: $1 (win32 or win64)" ;;
+  esac
 }
 
 wine_server() {

@@ -69,12 +69,22 @@ expect RefusesWinesOwnDrive 1 "drive C: is wine's own" "$prefix" drive win64 c "
 printf 'MZ but nothing more' >"$work/fake.exe"
 expect RefusesANonWindowsFile 1 "is not a Windows program" "$wine_run" "$work/fake.exe"
 
-# A 32-bit program runs where the machine runs 32-bit code, and is refused
-# with the reason where it does not.
+# A 32-bit program runs where this machine runs wine's 32-bit loader. Where
+# it cannot, it is refused with the reason: proven here, on any machine, with
+# a loader folder that has no 32-bit loader and one whose loader the kernel
+# cannot run, since /usr/bin/wine (Debian's wrapper) must never stand in.
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
   expect Runs32BitProgram 2 "usage: file_writer PATH TEXT" "$wine_run" "$work/file_writer_i686.exe"
 else
-  expect Refuses32BitProgramWithTheReason 1 "runs no 32-bit programs" "$wine_run" "$work/file_writer_i686.exe"
+  echo "ok Runs32BitProgram: not tried, this machine does not run /usr/lib/wine/wine"
 fi
+mkdir -p "$work/loaders/none" "$work/loaders/unrunnable"
+expect Refuses32BitProgramWithoutItsLoader 1 "loaders/none/wine is not installed (package wine32" \
+  env WINE_LOADER_DIR="$work/loaders/none" "$wine_run" "$work/file_writer_i686.exe"
+printf '#!/bin/sh\necho "$0: cannot execute binary file: Exec format error" >&2\nexit 126\n' \
+  >"$work/loaders/unrunnable/wine"
+chmod +x "$work/loaders/unrunnable/wine"
+expect Refuses32BitProgramWithTheReason 1 "(Exec format error): its kernel runs no 32-bit programs" \
+  env WINE_LOADER_DIR="$work/loaders/unrunnable" "$wine_run" "$work/file_writer_i686.exe"
 
 [ "$failures" -eq 0 ]
