@@ -34,24 +34,26 @@ String utf16FromUtf8(std::string_view utf8)
 {
     using Unit = typename String::value_type;
     static_assert(sizeof(Unit) == 2);
-    String text;
-    text.reserve(utf8.size());
+    // Never more units than bytes: sized once, written in place, cut to fit.
+    String text(utf8.size(), Unit{});
+    std::size_t out = 0;
     for (std::size_t at = 0; at < utf8.size();) {
         const auto byte = static_cast<unsigned char>(utf8[at]);
         if (byte < 0x80) {  // most text: no need to decode
-            text.push_back(static_cast<Unit>(byte));
+            text[out++] = static_cast<Unit>(byte);
             ++at;
             continue;
         }
         const Utf8Step step = utf8Step(utf8, at);
         if (step.codePoint > 0xFFFF) {
-            text.push_back(static_cast<Unit>(0xD800 + ((step.codePoint - 0x10000) >> 10)));
-            text.push_back(static_cast<Unit>(0xDC00 + ((step.codePoint - 0x10000) & 0x3FF)));
+            text[out++] = static_cast<Unit>(0xD800 + ((step.codePoint - 0x10000) >> 10));
+            text[out++] = static_cast<Unit>(0xDC00 + ((step.codePoint - 0x10000) & 0x3FF));
         } else {
-            text.push_back(static_cast<Unit>(step.codePoint));
+            text[out++] = static_cast<Unit>(step.codePoint);
         }
         at += step.size;
     }
+    text.resize(out);
     return text;
 }
 
