@@ -2,6 +2,7 @@
 
 #include "app/error_text.h"
 #include "core/exceptions.h"
+#include "core/utf8.h"
 #include "store/engines.h"
 
 #include <filesystem>
@@ -21,22 +22,13 @@ std::string utf8Of(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
-// The length in bytes of the UTF-8 character that starts the text.
-std::size_t firstCharacterSize(std::string_view utf8)
-{
-    std::size_t size = utf8.empty() ? 0 : 1;
-    while (size < utf8.size() && (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80)
-        ++size;
-    return size;
-}
-
 }  // namespace
 
 std::string titleFromExecutable(std::string_view path)
 {
     // A dot that starts the name or one in a folder's name is no extension.
     const std::string name = utf8Of(pathOf(path).stem());
-    const std::size_t first = firstCharacterSize(name);
+    const std::size_t first = name.empty() ? 0 : core::utf8Step(name, 0).size;
     return name.substr(0, first) + lowerCase(std::string_view(name).substr(first));
 }
 

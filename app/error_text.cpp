@@ -1,15 +1,14 @@
 #include "app/error_text.h"
 
 #include "core/exceptions.h"
+#include "core/utf8.h"
 
 #include <cxxabi.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
-#include <utility>
 
 namespace app {
 
@@ -77,19 +76,6 @@ namespace {
 constexpr std::size_t kLongestMessage = 1000;
 constexpr int kMostLines = 20;
 
-// The bytes of the UTF-8 sequence that starts with `lead`, and the UTF-16
-// code units it makes; a byte that starts none stands for one character.
-std::pair<std::size_t, std::size_t> utf8Sequence(unsigned char lead)
-{
-    if (lead >= 0xF0 && lead < 0xF8)
-        return {4, 2};
-    if (lead >= 0xE0 && lead < 0xF0)
-        return {3, 1};
-    if (lead >= 0xC0 && lead < 0xE0)
-        return {2, 1};
-    return {1, 1};
-}
-
 }  // namespace
 
 std::string boundedMessage(const std::string& message)
@@ -98,19 +84,19 @@ std::string boundedMessage(const std::string& message)
     std::size_t units = 0;
     int lines = 1;
     while (end < message.size()) {
-        const auto [bytes, width] = utf8Sequence(static_cast<unsigned char>(message[end]));
-        if (units + width > kLongestMessage || (message[end] == '\n' && ++lines > kMostLines))
+        const core::Utf8Step step = core::utf8Step(message, end);
+        if (units + step.utf16Units() > kLongestMessage || (message[end] == '\n' && ++lines > kMostLines))
             break;
-        units += width;
-        end = std::min(message.size(), end + bytes);
+        units += step.utf16Units();
+        end += step.size;
     }
     if (end == message.size())
         return message;
     std::size_t left = 0;
     for (std::size_t i = end; i < message.size();) {
-        const auto [bytes, width] = utf8Sequence(static_cast<unsigned char>(message[i]));
-        left += width;
-        i += bytes;
+        const core::Utf8Step step = core::utf8Step(message, i);
+        left += step.utf16Units();
+        i += step.size;
     }
     return message.substr(0, end) + "\u2026 (" + std::to_string(left) + " more characters not shown)";
 }

@@ -1,7 +1,8 @@
 // The store benchmarks: every operation on every table size, on SQLite and,
 // when MULTIPLAYER_BENCH_POSTGRES names a server (postgresql://user@host:port),
 // on PostgreSQL, each beside the engine's own client. Takes Google
-// Benchmark's usual options.
+// Benchmark's usual options; --measured-repeats prints kMeasuredRepeats,
+// which scripts/bench divides a count over the measured stretch by.
 #include "bench/postgres_benchmarks.h"
 #include "bench/ratio_reporter.h"
 #include "bench/sqlite_benchmarks.h"
@@ -10,11 +11,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--measured-repeats") {
+        std::printf("%d\n", bench::kMeasuredRepeats);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

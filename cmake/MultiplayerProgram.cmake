@@ -49,20 +49,64 @@ function(multiplayer_write_design file)
     set(ARG_COMMAND_TIMEOUT 30)
   endif()
 
-  # A value holding ';' or a quote, or with a space at either end, is quoted
-  # in the connection string; quotes inside are doubled.
-  set(source "${ARG_DATA_SOURCE}")
-  if(source MATCHES "[;\"']" OR source MATCHES "^ " OR source MATCHES " $")
-    string(REPLACE "\"" "\"\"" source "${source}")
-    set(source "\"${source}\"")
-  endif()
-  set(connection "Provider=${ARG_PROVIDER};Data Source=${source};Persist Security Info=False")
+  _multiplayer_connection_string(connection "${ARG_PROVIDER}" "${ARG_DATA_SOURCE}")
   # In the design text a quote is written twice.
   string(REPLACE "'" "''" DESIGN_CONNECTION_STRING "${connection}")
   string(REPLACE "'" "''" DESIGN_PROVIDER "${ARG_PROVIDER}")
   set(STORE_CONNECTION_TIMEOUT "${ARG_CONNECTION_TIMEOUT}")
   set(STORE_COMMAND_TIMEOUT "${ARG_COMMAND_TIMEOUT}")
   configure_file("${PROJECT_SOURCE_DIR}/ui/form1.design.in" "${file}" @ONLY)
+endfunction()
+
+# The connection string of a design, written by the program's own rule
+# (store/connection_string.cpp, which the program reads it back with): a
+# small program of that rule, built for this machine once per build folder
+# and run here. A cross build's compiler makes programs this machine cannot
+# run, so it is built with this machine's own.
+function(_multiplayer_connection_string out provider source)
+  get_property(writer GLOBAL PROPERTY MULTIPLAYER_CONNECTION_STRING_WRITER)
+  if(NOT writer)
+    set(sources cmake/connection_string_writer.cpp store/connection_string.cpp core/exceptions.cpp)
+    set(hashes "")
+    foreach(file IN LISTS sources ITEMS store/connection_string.h core/exceptions.h core/names.h)
+      file(SHA256 "${PROJECT_SOURCE_DIR}/${file}" hash)
+      string(APPEND hashes "${hash}")
+      # A change to the rule writes the designs again.
+      set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY
+        CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${file}")
+    endforeach()
+    string(SHA256 hash "${hashes}")
+    string(SUBSTRING "${hash}" 0 12 hash)
+    set(writer "${PROJECT_BINARY_DIR}/CMakeFiles/connection_string_writer/writer-${hash}")
+    if(NOT EXISTS "${writer}")
+      set(cxx "${CMAKE_CXX_COMPILER}")
+      if(CMAKE_CROSSCOMPILING)
+        find_program(MULTIPLAYER_HOST_CXX NAMES c++ g++ clang++ NO_CMAKE_FIND_ROOT_PATH)
+        if(NOT MULTIPLAYER_HOST_CXX)
+          message(FATAL_ERROR "The design's connection string is written by a program built for this machine, and "
+                              "no C++ compiler for it was found (install g++).")
+        endif()
+        set(cxx "${MULTIPLAYER_HOST_CXX}")
+      endif()
+      list(TRANSFORM sources PREPEND "${PROJECT_SOURCE_DIR}/")
+      file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/CMakeFiles/connection_string_writer")
+      execute_process(COMMAND "${cxx}" -std=c++20 -I "${PROJECT_SOURCE_DIR}" ${sources} -o "${writer}"
+        OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR "Cannot build the writer of the design's connection string:\n${log}")
+      endif()
+    endif()
+    set_property(GLOBAL PROPERTY MULTIPLAYER_CONNECTION_STRING_WRITER "${writer}")
+  endif()
+  set(ENV{MULTIPLAYER_PROVIDER} "${provider}")
+  set(ENV{MULTIPLAYER_DATA_SOURCE} "${source}")
+  execute_process(COMMAND "${writer}" OUTPUT_VARIABLE connection ERROR_VARIABLE why RESULT_VARIABLE failed)
+  unset(ENV{MULTIPLAYER_PROVIDER})
+  unset(ENV{MULTIPLAYER_DATA_SOURCE})
+  if(failed)
+    message(FATAL_ERROR "Cannot write the design's connection string (${failed}): ${why}")
+  endif()
+  set(${out} "${connection}" PARENT_SCOPE)
 endfunction()
 
 # multiplayer_design_source(<design-file> <cpp-file>)

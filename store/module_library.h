@@ -1,6 +1,6 @@
 // A module's shared library, as the system loads one: found beside the
 // program, else where `cmake --install` puts it. The system's own calls are
-// behind this (store/posix, store/win32).
+// behind this (store/linux, store/win32).
 #pragma once
 
 #include <filesystem>
@@ -16,8 +16,9 @@ namespace store {
 // moved as a whole.
 std::vector<std::filesystem::path> moduleCandidates(const std::string& module);
 
-// A library loaded for good: the engines it makes, their tables and the
-// errors they raise all run its code, so it is never unloaded.
+// A loaded library. The engines it makes, their tables and the errors they
+// raise all run its code, so the library stays in the process when the
+// handle is let go of (RTLD_NODELETE on Linux; never freed on Windows).
 class ModuleLibrary {
 public:
     // Raises the loader's reason when the library cannot be loaded.

@@ -26,9 +26,10 @@ struct TFont {
     // is none of them.
     bool setDesignProperty(const std::string& property, const core::DesignValue& value);
 
-    // The pixel size the font is drawn at: a negative height is the
-    // character height; a positive one includes the internal leading, which
-    // the window kits' pixel sizes leave out.
+    // The pixel size Qt draws the font at: the height without its sign. A
+    // negative height is the character height, as a pixel size is; a
+    // positive one would include the internal leading but is taken as the
+    // character height too. (Win32 hands Height to the system as it is.)
     int pixelSize() const;
     bool hasStyle(const char* style) const;
 };

@@ -1,5 +1,7 @@
 #include "ui/shown_text.h"
 
+#include "core/utf8.h"
+
 #include <cstdint>
 
 namespace ui {
@@ -16,17 +18,14 @@ std::string grouped(std::uint64_t number)
 }
 
 // Drops a character that the cut split, so that the cut adds no replacement
-// character of its own.
+// character of its own. A split character starts at most three bytes from
+// the end, at the last byte that is no continuation byte.
 void endOnWholeCharacter(std::string& text)
 {
     std::size_t start = text.size();
     while (start > 0 && text.size() - start < 3 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
         --start;
-    if (start == 0)
-        return;
-    const auto lead = static_cast<unsigned char>(text[start - 1]);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (text.size() - (start - 1) < length)
+    if (start > 0 && core::utf8Step(text, start - 1).truncated)
         text.resize(start - 1);
 }
 

@@ -1,8 +1,8 @@
 // The busy cursor over the program's windows while a click waits longer
-// than a moment for another copy's lock. The one thread stays blocked in
-// that wait, so the cursor is set at once rather than when the window
-// next asks for it (WM_SETCURSOR); until the wait is over, the window
-// answers that it wants the busy cursor.
+// than a moment for a database server or another copy's lock. The one
+// thread stays blocked in that wait, so the cursor is set at once rather
+// than when the window next asks for it (WM_SETCURSOR); until the wait is
+// over, the window answers that it wants the busy cursor.
 #pragma once
 
 #include "core/wait_indicator.h"

@@ -5,7 +5,8 @@
 #   debian_source_cache
 #       the cache's root: $MULTIPLAYER_CACHE, else $XDG_CACHE_HOME/multiplayer,
 #       else ~/.cache/multiplayer
-#   debian_source_build PACKAGE BINARY FOLDER PREFIX SUFFIX COMMAND...
+#   debian_source_build --package PACKAGE --binary BINARY --folder FOLDER
+#                       --prefix PREFIX [--suffix SUFFIX] -- COMMAND...
 #       prints FOLDER/PREFIX<version>SUFFIX, made by "COMMAND... DEST SOURCE"
 #       unless it is there already. DEST is the empty folder the command fills,
 #       SOURCE the unpacked source package (the command's working folder). The
@@ -22,6 +23,10 @@
 # kept as FOLDER/.NAME.failed, with its log, for a look; nothing uses it.
 # A version whose files could not be fetched is not asked for again for a
 # day (a marker in the cache's debian-source folder).
+
+# What debian_source_make answers besides 0 (the entry is there).
+debian_source_build_failed=1
+debian_source_not_fetched=2
 
 debian_source_cache() {
   echo "${MULTIPLAYER_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/multiplayer}"
@@ -74,8 +79,22 @@ debian_source_fetch() {
 }
 
 debian_source_build() {
-  local package=$1 binary=$2 folder=$3 prefix=$4 suffix=$5
-  shift 5
+  local package="" binary="" folder="" prefix="" suffix=""
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    [ $# -ge 2 ] || debian_source_fail "debian_source_build: $1 needs a value"
+    case $1 in
+    --package) package=$2 ;;
+    --binary) binary=$2 ;;
+    --folder) folder=$2 ;;
+    --prefix) prefix=$2 ;;
+    --suffix) suffix=$2 ;;
+    *) debian_source_fail "debian_source_build: unknown option $1" ;;
+    esac
+    shift 2
+  done
+  [ $# -ge 2 ] && [ -n "$package" ] && [ -n "$binary" ] && [ -n "$folder" ] && [ -n "$prefix" ] ||
+    debian_source_fail "usage: debian_source_build --package P --binary B --folder F --prefix P [--suffix S] -- COMMAND..."
+  shift  # the --
   mkdir -p "$folder" "$(debian_source_cache)/debian-source"
   # The installed version first, without asking apt's lists: a cached run
   # needs nothing more than this, or than the marker of a version that could
@@ -109,7 +128,7 @@ debian_source_build() {
         echo "$folder/$name"
         return 0
         ;;
-      2)
+      "$debian_source_not_fetched")
         unavailable+=("$version")
         touch "$(debian_source_marker "$package" "$version")"
         ;;
@@ -143,8 +162,9 @@ debian_source_marked() {
   [ -n "$(find "$(debian_source_marker "$1" "$2")" -mtime -1 2>/dev/null)" ]
 }
 
-# Makes one entry under its lock. Returns 2 when the source could not be
-# fetched, 1 when the build failed.
+# Makes one entry under its lock. Returns $debian_source_not_fetched when the
+# source could not be fetched, $debian_source_build_failed when the build
+# failed.
 debian_source_make() {
   local package=$1 version=$2 folder=$3 name=$4
   shift 4
@@ -165,7 +185,7 @@ debian_source_make() {
       echo "  could not fetch $package $version:" >&2
       grep -E '^(E|W): ' "$work/source/fetch.log" | grep -v unsandboxed | sed 's/^/  /' >&2 || true
       rm -rf "$work"
-      exit 2
+      exit "$debian_source_not_fetched"
     fi
     local fetched=$((SECONDS - start))
     echo "Building $name (fetched in ${fetched}s; log: $work/build.log) ..." >&2
@@ -174,7 +194,7 @@ debian_source_make() {
       mv "$work" "$folder/.$name.failed"
       tail -n 30 "$folder/.$name.failed/build.log" >&2
       echo "Building $name failed; its log: $folder/.$name.failed/build.log" >&2
-      exit 1
+      exit "$debian_source_build_failed"
     fi
     printf 'package=%s\nversion=%s\nfetch_seconds=%s\nbuild_seconds=%s\n' \
       "$package" "$version" "$fetched" "$((SECONDS - start - fetched))" >"$work/dest/debian-source.txt"

@@ -1,5 +1,7 @@
 #include "store/module_library.h"
 
+#include "core/utf8.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -7,17 +9,6 @@
 namespace store {
 
 namespace {
-
-std::string utf8(const std::wstring& wide)
-{
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
-                            nullptr);
-    return text;
-}
 
 // The system's text for the last error, which names what is missing.
 std::string lastError(const std::filesystem::path& path)
@@ -31,7 +22,8 @@ std::string lastError(const std::filesystem::path& path)
     std::wstring message = length > 0 ? std::wstring(raw, length) : L"error " + std::to_wstring(code);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
         message.pop_back();
-    return utf8(path.wstring()) + ": " + utf8(message);
+    return core::utf8FromUtf16(std::wstring_view(path.native())) + ": " +
+           core::utf8FromUtf16(std::wstring_view(message));
 }
 
 }  // namespace

@@ -118,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::string(999, 'x') + kMore + "4 more characters not shown)"},
                     BoundedCase{"BytesThatAreNoUtf8CountOneEach", std::string(999, 'x') + "\xff\xfey",
                                 std::string(999, 'x') + "\xff" + kMore + "2 more characters not shown)"},
+                    // The start of a character that is cut short is one, and what follows is not part of it.
+                    BoundedCase{"CharacterCutShortIsOne", std::string(999, 'x') + "\xe2\x82yy",
+                                std::string(999, 'x') + "\xe2\x82" + kMore + "2 more characters not shown)"},
                     BoundedCase{"MoreLines", std::string(30, '\n'),
                                 std::string(19, '\n') + kMore + "11 more characters not shown)"}),
     [](const testing::TestParamInfo<BoundedCase>& info) { return std::string(info.param.name); });

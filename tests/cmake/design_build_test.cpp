@@ -1,6 +1,6 @@
 // The connection string the build writes into the design, as the program
 // reads it back: the Data Source comes out exactly as it was given to CMake,
-// whatever ';', quotes or spaces it holds.
+// whatever ';', quotes or blanks it holds.
 #include "core/design.h"
 #include "store/connection_string.h"
 
@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, BuiltDesign,
                                          BuiltSource{"AllOfThem", R"(/srv/a;b "c" 'd'/multiplayer.mdb)"},
                                          BuiltSource{"UncPathWithASemicolon",
                                                      R"(\\fileserver\share;1\multiplayer.mdb)"},
-                                         BuiltSource{"SpacesAtTheEnds", " /srv/spaced/multiplayer.mdb "}),
+                                         BuiltSource{"SpacesAtTheEnds", " /srv/spaced/multiplayer.mdb "},
+                                         BuiltSource{"TabsAtTheEnds", "\t/srv/tabbed/multiplayer.mdb\t"}),
                          [](const testing::TestParamInfo<BuiltSource>& info) { return std::string(info.param.name); });
 
 }  // namespace

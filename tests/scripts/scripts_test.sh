@@ -4,8 +4,8 @@
 # clang-format clean. Each must stop the script with a clear message. And
 # the bench's tables replacing what stands between their markers, its
 # measure of the machine's other work, the documents' link check finding a
-# link that leads nowhere, and the deb-src entries install-deps writes for
-# the machine's own Debian sources.
+# link that leads nowhere, the deb-src entries install-deps writes for the
+# machine's own Debian sources, and the cache of Debian source builds.
 #
 # usage: scripts_test.sh <repository root>
 set -uo pipefail
@@ -245,5 +245,40 @@ mkdir -p "$work/apt-src-only/sources.list.d"
 printf 'deb-src http://a bookworm main\n' >"$work/apt-src-only/sources.list"
 expect WritesNothingWithoutADebEntry 1 "no deb entry" write_deb_src "$work/apt-src-only"
 expect WritesNothingWithoutASourcesList 1 "no $work/apt-line/sources.list" write_deb_src "$work/apt-line"
+
+# A Debian source package built into the cache (scripts/lib/debian-source.sh),
+# with apt and dpkg stood in for: the installed binary's source version is
+# fetched, built by the command into FOLDER/PREFIX<version>SUFFIX once, and
+# found there the next time without building; a failed build is kept aside;
+# the options are named, and a missing or unknown one stops it.
+stubs="$work/debian-stubs"
+mkdir -p "$stubs"
+printf '#!/bin/sh\necho "demo 2:1.0-1"\n' >"$stubs/dpkg-query"
+printf '#!/bin/sh\necho "$3" >>"%s"\nmkdir -p demo-1.0 && echo "the source" >demo-1.0/README\n' "$work/fetched.log" \
+  >"$stubs/apt-get"
+printf '#!/bin/sh\ncp "$2/README" "$1/built"\n' >"$stubs/recipe"
+chmod +x "$stubs"/*
+source_build() {
+  env PATH="$stubs:$PATH" MULTIPLAYER_CACHE="$work/cache" bash -euo pipefail -c \
+    'source "$1/scripts/lib/debian-source.sh"; shift; debian_source_build "$@"' source_build "$root" "$@"
+}
+entry="$work/cache/demo/demo-2_1.0-1-x"
+expect BuildsTheInstalledVersion 0 "$entry" \
+  source_build --package demo --binary libdemo1 --folder "$work/cache/demo" --prefix demo- --suffix -x -- "$stubs/recipe"
+expect BuiltByTheCommand 0 "" cmp "$entry/built" <(echo "the source")
+expect FetchedTheInstalledVersion 0 "" cmp "$work/fetched.log" <(echo "demo=2:1.0-1")
+expect FoundWithoutBuildingAgain 0 "$entry" \
+  source_build --package demo --binary libdemo1 --folder "$work/cache/demo" --prefix demo- --suffix -x -- false
+expect FailedBuildStops 1 "Building demo-2_1.0-1 failed" \
+  source_build --package demo --binary libdemo1 --folder "$work/cache/other" --prefix demo- -- false
+expect FailedBuildIsKept 0 "" test -d "$work/cache/other/.demo-2_1.0-1.failed"
+expect FailedBuildMakesNoEntry 1 "" test -e "$work/cache/other/demo-2_1.0-1"
+expect SourceBuildNeedsItsOptions 1 "usage: debian_source_build" \
+  source_build --package demo --folder "$work/cache/demo" --prefix demo- -- "$stubs/recipe"
+expect SourceBuildNeedsACommand 1 "usage: debian_source_build" \
+  source_build --package demo --binary libdemo1 --folder "$work/cache/demo" --prefix demo- --
+expect SourceBuildRefusesAnUnknownOption 1 "unknown option --pakage" \
+  source_build --pakage demo --binary libdemo1 --folder "$work/cache/demo" --prefix demo- -- "$stubs/recipe"
+expect SourceBuildOptionNeedsAValue 1 "--prefix needs a value" source_build --package demo --prefix
 
 [ "$failures" -eq 0 ]

@@ -44,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "a" + kNote1 + "5 bytes long, and the first 1 are shown.]"},
                     ShownCase{"CutAfterAWholeCharacter", "ab\xc3\xa9z", 5, 4,
                               "ab\xc3\xa9" + kNote1 + "5 bytes long, and the first 4 are shown.]"},
+                    // Bytes that start no character are shown as they would be without the cut.
+                    ShownCase{"CutAfterBytesThatAreNoUtf8", "a\xff\x80z", 4, 3,
+                              "a\xff\x80" + kNote1 + "4 bytes long, and the first 3 are shown.]"},
                     // The store read only the start: the note gives the whole size.
                     ShownCase{"ReadInPart", "abc", 40'000'000, kAny,
                               "abc" + kNote1 + "40,000,000 bytes long, and the first 3 are shown.]"},
