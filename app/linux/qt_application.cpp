@@ -1,9 +1,9 @@
 // The application object's platform side on Linux: Qt's application, its
 // event loop and message boxes, the busy cursor, and the X toolkit options
 // that ask for the window's first state.
-#include "app/native_application.h"
 #include "app/linux/busy_cursor.h"
 #include "app/linux/error_box.h"
+#include "app/native_application.h"
 #include "ui/controls.h"
 #include "ui/linux/qt_widgets.h"
 

@@ -3,8 +3,8 @@
 // and a widget the window took down first is noticed and left alone.
 #pragma once
 
-#include "ui/native.h"
 #include "ui/linux/qt_font.h"
+#include "ui/native.h"
 
 #include <QPointer>
 #include <QWidget>
