@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The signed builds of site_builds.sh: osslsigncode accepts the program and
+# the MSI against the site's own authority (and the program inside the MSI,
+# which was signed before it was packed), refuses them against another
+# authority and once one byte of them has changed; the build without a
+# certificate says so and carries no signature. The password is nowhere in
+# the build folder, the builds' output, the signing tool's command lines or
+# environment, or the command lines of the machine while it signed; the
+# certificate and its key are not in the build folder.
+#
+# usage: signed_build_test.sh <out of site_builds.sh>
+set -uo pipefail
+out=$(cd "$1" && pwd)
+pki=$out/pki
+scratch=$out/checks
+rm -rf "$scratch"
+mkdir -p "$scratch"
+failures=0
+fail() {
+  echo "FAILED $1"
+  failures=$((failures + 1))
+}
+verifies() { osslsigncode verify -CAfile "$2" -in "$1" >"$scratch/verify.log" 2>&1; }
+
+# Another authority, which signed nothing here.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$scratch/other.key" -out "$scratch/other.pem" -days 30 \
+  -subj "/CN=another CA" -addext "basicConstraints=critical,CA:TRUE" 2>/dev/null
+
+# One byte of a file's signed contents changed: in a program, a byte in the
+# middle of its code and data; in an MSI, one inside the cabinet that holds
+# the program (an MSI's signature covers its streams, not the file's unused
+# sectors).
+changed() {
+  local file=$1 copy=$2 at
+  cp "$file" "$copy"
+  case $file in
+  *.msi) at=$(($(grep -obUaP 'MSCF\x00\x00\x00\x00' "$copy" | head -n 1 | cut -d: -f1) + 200)) ;;
+  *) at=$(($(stat -c %s "$copy") / 2)) ;;
+  esac
+  local byte
+  byte=$(od -An -tu1 -j "$at" -N 1 "$copy" | tr -d ' ')
+  printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$copy" bs=1 seek="$at" conv=notrunc 2>/dev/null
+  cmp -s "$file" "$copy" && fail "could not change a byte of $file"
+}
+
+for version in 1.0.0 1.0.1; do
+  for file in "$out/$version"/multiplayer.exe "$out/$version"/multiplayer-*.msi; do
+    name="$version/$(basename "$file")"
+    verifies "$file" "$pki/ca.pem" || { cat "$scratch/verify.log"; fail "$name does not verify against the site's CA"; }
+    grep -Eq "^Message digest algorithm +: SHA256" "$scratch/verify.log" || fail "$name is not signed with SHA-256"
+    verifies "$file" "$scratch/other.pem" && fail "$name verifies against another CA"
+    changed "$file" "$scratch/changed"
+    verifies "$scratch/changed" "$pki/ca.pem" && fail "$name verifies with one byte changed"
+  done
+  # What the MSI installs is the signed program.
+  rm -rf "$scratch/extracted"
+  mkdir -p "$scratch/extracted"
+  (cd "$scratch/extracted" && msiextract "$out/$version"/multiplayer-*.msi >/dev/null)
+  packed=$(find "$scratch/extracted" -name multiplayer.exe | head -n 1)
+  if [ -z "$packed" ]; then
+    fail "$version: no multiplayer.exe in the MSI"
+  else
+    cmp -s "$packed" "$out/$version/multiplayer.exe" || fail "$version: the MSI carries another program than the one signed"
+    verifies "$packed" "$pki/ca.pem" || fail "$version: the program inside the MSI is not signed"
+  fi
+done
+
+# Without a certificate: unsigned, and said so in the last lines.
+tail -n 4 "$out/build-unsigned.log" | grep -q "^Not signed" || fail "the unsigned build does not say so in its last lines"
+for file in "$out"/unsigned/*; do
+  verifies "$file" "$pki/ca.pem" && fail "the unsigned build's $(basename "$file") carries a signature"
+done
+for log in "$out/build-1.0.0.log" "$out/build-1.0.1.log"; do
+  tail -n 4 "$log" | grep -q "^Signed with the certificate of .*site.p12 (SHA-256)" ||
+    fail "$(basename "$log") does not say it signed in its last lines"
+done
+
+# The password, the certificate and the key: none of them where they must
+# not be. The key is looked for as its private exponent's bytes, which no
+# signature carries.
+password=$(head -n 1 "$pki/password")
+secret_exponent=$(openssl rsa -in "$pki/signer.key" -text -noout 2>/dev/null |
+  sed -n '/^privateExponent:/,/^prime1:/p' | sed '1d;$d' | tr -d ' :\n' | cut -c 3-66)
+[ ${#secret_exponent} -eq 64 ] || fail "could not read the key's private exponent"
+python3 - "$password" "$secret_exponent" "$pki/site.p12" "$out/build" <<'EOF' || fail "the build folder holds a secret (above)"
+import os, sys
+password, exponent, p12, build = sys.argv[1].encode(), bytes.fromhex(sys.argv[2]), open(sys.argv[3], "rb").read(), sys.argv[4]
+found = False
+for folder, _, files in os.walk(build):
+    for name in files:
+        path = os.path.join(folder, name)
+        if os.path.islink(path):
+            continue
+        data = open(path, "rb").read()
+        for what, secret in (("the password", password), ("the private key", exponent),
+                             ("the private key (PEM)", b"PRIVATE KEY-----"), ("the PKCS#12 file", p12)):
+            if secret in data:
+                print(f"{path} holds {what}")
+                found = True
+sys.exit(1 if found else 0)
+EOF
+for file in "$out"/build-*.log "$out"/signing/*; do
+  grep -aqF -- "$password" "$file" && fail "$(basename "$file") holds the password"
+done
+[ "$(grep -c . "$out/signing/commands.txt")" -ge 4 ] || fail "the signing tool ran fewer than 4 times (2 programs, 2 MSIs)"
+grep -q -- "-readpass /dev/fd/" "$out/signing/commands.txt" || fail "the signing tool is not given the password through a descriptor"
+
+[ "$failures" -eq 0 ] && echo "ok: signed builds verified against the site's CA; no secret left behind"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Builds one site's program and MSI twice, as the site does for a rollout,
+# with scripts/package-windows in one build folder: version 1.0.0, then
+# 1.0.1, both signed with a code-signing certificate of a certificate
+# authority made here. The first takes the password from a file, the
+# second from the terminal (a pseudo-terminal that types it after the
+# prompt). Each build's MSI and the files it carries are kept in
+# <out>/<version>/, for the upgrade test (msi_upgrade_test.cpp) and the
+# signing checks (signed_build_test.sh).
+#
+# While it signs, every command line of the machine and the signing tool's
+# environment are written down (<out>/signing/), so that the checks can look
+# for the password there.
+#
+# usage: site_builds.sh <repository root> <out> <i686|x86_64>
+set -euo pipefail
+root=$1 out=$2 arch=$3
+build=$out/build
+pki=$out/pki
+record=$out/signing
+rm -rf "$pki" "$record" "$out"/1.0.* "$out"/*.log
+mkdir -p "$build" "$pki" "$record" "$out/shim"
+
+# The site's authority and its code-signing certificate, in a PKCS#12 file
+# whose password has a space in it.
+password="site pass $(openssl rand -hex 12)"
+printf '%s\n' "$password" >"$pki/password"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$pki/ca.key" -out "$pki/ca.pem" -days 30 \
+  -subj "/CN=multiplayer test site CA" -addext "basicConstraints=critical,CA:TRUE" \
+  -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout "$pki/signer.key" -out "$pki/signer.csr" \
+  -subj "/CN=multiplayer test site code signing" 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >"$pki/signer.ext"
+openssl x509 -req -in "$pki/signer.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial \
+  -out "$pki/signer.pem" -days 30 -extfile "$pki/signer.ext" 2>/dev/null
+openssl pkcs12 -export -inkey "$pki/signer.key" -in "$pki/signer.pem" -certfile "$pki/ca.pem" \
+  -out "$pki/site.p12" -passout fd:3 3< <(printf '%s' "$password")
+
+# The signing tool, as package-windows finds it on the PATH, behind a step
+# that writes down what the machine's processes show while it signs.
+real=$(command -v osslsigncode)
+cat >"$out/shim/osslsigncode" <<EOF
+#!/usr/bin/env bash
+printf '%s\n' "\$*" >>"$record/commands.txt"
+for f in /proc/[0-9]*/cmdline; do tr '\0' ' ' 2>/dev/null <"\$f"; echo; done >>"$record/processes.txt"
+env >>"$record/environment.txt"
+exec "$real" "\$@"
+EOF
+chmod +x "$out/shim/osslsigncode"
+
+site=(-DSTORE_DATA_SOURCE='\\fileserver\upgrade\multiplayer.mdb')
+package() {
+  PATH="$out/shim:$PATH" MULTIPLAYER_PACKAGE_BUILD="$build" MULTIPLAYER_WINDOWS_ARCH="$arch" \
+    nice -n 10 "$root/scripts/package-windows" "$@"
+}
+keep() {
+  local version=$1
+  mkdir -p "$out/$version"
+  cp "$build"/multiplayer_msi/multiplayer.exe "$build"/multiplayer-"$version"-*.msi "$out/$version/"
+}
+
+if ! package --sign "$pki/site.p12" --sign-password-file "$pki/password" "${site[@]}" \
+  -DMULTIPLAYER_VERSION=1.0.0 >"$out/build-1.0.0.log" 2>&1; then
+  tail -40 "$out/build-1.0.0.log"
+  echo "FAILED: the 1.0.0 build"
+  exit 1
+fi
+keep 1.0.0
+
+# The password typed at the prompt, as a person does: only once it shows
+# (read from its file by the typist, so that no command line holds it).
+if ! PATH="$out/shim:$PATH" MULTIPLAYER_PACKAGE_BUILD="$build" MULTIPLAYER_WINDOWS_ARCH="$arch" \
+  python3 - "$out/build-1.0.1.log" "$pki/password" "$root/scripts/package-windows" --sign "$pki/site.p12" \
+  "${site[@]}" -DMULTIPLAYER_VERSION=1.0.1 <<'EOF'; then
+import os, pty, sys
+log, argv = sys.argv[1], sys.argv[3:]
+password = open(sys.argv[2]).readline().rstrip("\n")
+pid, terminal = pty.fork()
+if pid == 0:
+    os.execvp("nice", ["nice", "-n", "10"] + argv)
+seen, typed = b"", False
+while True:
+    try:
+        chunk = os.read(terminal, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+    if not typed and b"Password of" in seen:
+        os.write(terminal, password.encode() + b"\n")
+        typed = True
+open(log, "wb").write(seen)
+sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+EOF
+  tail -40 "$out/build-1.0.1.log"
+  echo "FAILED: the 1.0.1 build"
+  exit 1
+fi
+keep 1.0.1
+
+# And the same build without a certificate, as a site without one gets it.
+if ! package "${site[@]}" -DMULTIPLAYER_VERSION=1.0.1 >"$out/build-unsigned.log" 2>&1; then
+  tail -40 "$out/build-unsigned.log"
+  echo "FAILED: the unsigned build"
+  exit 1
+fi
+mkdir -p "$out/unsigned"
+cp "$build"/multiplayer_msi/multiplayer.exe "$build"/multiplayer-1.0.1-*.msi "$out/unsigned/"
+echo "built: $(ls "$out"/1.0.0/* "$out"/1.0.1/* | tr '\n' ' ')"
