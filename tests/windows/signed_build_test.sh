@@ -71,7 +71,7 @@ for file in "$out"/unsigned/*; do
   verifies "$file" "$pki/ca.pem" && fail "the unsigned build's $(basename "$file") carries a signature"
 done
 for log in "$out/build-1.0.0.log" "$out/build-1.0.1.log"; do
-  tail -n 4 "$log" | grep -q "^Signed with the certificate of .*site.p12 (SHA-256)" ||
+  tail -n 4 "$log" | grep -q "^Signed with the certificate of .*\.p12 (SHA-256)" ||
     fail "$(basename "$log") does not say it signed in its last lines"
 done
 
@@ -82,9 +82,10 @@ password=$(head -n 1 "$pki/password")
 secret_exponent=$(openssl rsa -in "$pki/signer.key" -text -noout 2>/dev/null |
   sed -n '/^privateExponent:/,/^prime1:/p' | sed '1d;$d' | tr -d ' :\n' | cut -c 3-66)
 [ ${#secret_exponent} -eq 64 ] || fail "could not read the key's private exponent"
-python3 - "$password" "$secret_exponent" "$pki/site.p12" "$out/build" <<'EOF' || fail "the build folder holds a secret (above)"
+python3 - "$password" "$secret_exponent" "$out/build" "$pki"/*.p12 <<'EOF' || fail "the build folder holds a secret (above)"
 import os, sys
-password, exponent, p12, build = sys.argv[1].encode(), bytes.fromhex(sys.argv[2]), open(sys.argv[3], "rb").read(), sys.argv[4]
+password, exponent, build = sys.argv[1].encode(), bytes.fromhex(sys.argv[2]), sys.argv[3]
+p12s = [open(p12, "rb").read() for p12 in sys.argv[4:]]
 found = False
 for folder, _, files in os.walk(build):
     for name in files:
@@ -92,8 +93,9 @@ for folder, _, files in os.walk(build):
         if os.path.islink(path):
             continue
         data = open(path, "rb").read()
-        for what, secret in (("the password", password), ("the private key", exponent),
-                             ("the private key (PEM)", b"PRIVATE KEY-----"), ("the PKCS#12 file", p12)):
+        secrets = [("the password", password), ("the private key", exponent),
+                   ("the private key (PEM)", b"PRIVATE KEY-----")] + [("a PKCS#12 file", p12) for p12 in p12s]
+        for what, secret in secrets:
             if secret in data:
                 print(f"{path} holds {what}")
                 found = True

@@ -4,7 +4,7 @@
 # 1.0.1, both signed with a code-signing certificate of a certificate
 # authority made here. The first takes the password from a file, the
 # second from the terminal (a pseudo-terminal that types it after the
-# prompt). Each build's MSI and the files it carries are kept in
+# prompt), and the certificate as an older Windows exports it. Each build's MSI and the files it carries are kept in
 # <out>/<version>/, for the upgrade test (msi_upgrade_test.cpp) and the
 # signing checks (signed_build_test.sh).
 #
@@ -35,6 +35,9 @@ openssl x509 -req -in "$pki/signer.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -
   -out "$pki/signer.pem" -days 30 -extfile "$pki/signer.ext" 2>/dev/null
 openssl pkcs12 -export -inkey "$pki/signer.key" -in "$pki/signer.pem" -certfile "$pki/ca.pem" \
   -out "$pki/site.p12" -passout fd:3 3< <(printf '%s' "$password")
+# The same, as an older Windows exports it (RC2 and 3DES).
+openssl pkcs12 -export -legacy -inkey "$pki/signer.key" -in "$pki/signer.pem" -certfile "$pki/ca.pem" \
+  -out "$pki/site-legacy.p12" -passout fd:3 3< <(printf '%s' "$password")
 
 # The signing tool, as package-windows finds it on the PATH, behind a step
 # that writes down what the machine's processes show while it signs.
@@ -70,7 +73,7 @@ keep 1.0.0
 # The password typed at the prompt, as a person does: only once it shows
 # (read from its file by the typist, so that no command line holds it).
 if ! PATH="$out/shim:$PATH" MULTIPLAYER_PACKAGE_BUILD="$build" MULTIPLAYER_WINDOWS_ARCH="$arch" \
-  python3 - "$out/build-1.0.1.log" "$pki/password" "$root/scripts/package-windows" --sign "$pki/site.p12" \
+  python3 - "$out/build-1.0.1.log" "$pki/password" "$root/scripts/package-windows" --sign "$pki/site-legacy.p12" \
   "${site[@]}" -DMULTIPLAYER_VERSION=1.0.1 <<'EOF'; then
 import os, pty, sys
 log, argv = sys.argv[1], sys.argv[3:]
