@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The signed builds of site_builds.sh: osslsigncode accepts the program and
-# the MSI against the site's own authority (and the program inside the MSI,
-# which was signed before it was packed), refuses them against another
+# The signed builds of site_builds.sh: osslsigncode accepts the program, the
+# PostgreSQL module and the MSI against the site's own authority (and the
+# program and module inside the MSI, signed before they were packed), refuses them against another
 # authority and once one byte of them has changed; the build without a
 # certificate says so and carries no signature. The password is nowhere in
 # the build folder, the builds' output, the signing tool's command lines or
@@ -43,8 +43,9 @@ changed() {
   cmp -s "$file" "$copy" && fail "could not change a byte of $file"
 }
 
-for version in 1.0.0 1.0.1; do
-  for file in "$out/$version"/multiplayer.exe "$out/$version"/multiplayer-*.msi; do
+for version in 1.0.0 1.0.1 postgres; do
+  for file in "$out/$version"/*.exe "$out/$version"/*.dll "$out/$version"/multiplayer-*.msi; do
+    [ -e "$file" ] || continue
     name="$version/$(basename "$file")"
     verifies "$file" "$pki/ca.pem" || { cat "$scratch/verify.log"; fail "$name does not verify against the site's CA"; }
     grep -Eq "^Message digest algorithm +: SHA256" "$scratch/verify.log" || fail "$name is not signed with SHA-256"
@@ -64,13 +65,20 @@ for version in 1.0.0 1.0.1; do
     verifies "$packed" "$pki/ca.pem" || fail "$version: the program inside the MSI is not signed"
   fi
 done
+[ -f "$out/postgres/multiplayer_postgres.dll" ] || fail "the build for a server made no PostgreSQL module"
+module=$(find "$scratch/extracted" -name multiplayer_postgres.dll | head -n 1)
+if [ -z "$module" ]; then
+  fail "the server build's MSI carries no PostgreSQL module"
+else
+  verifies "$module" "$pki/ca.pem" || fail "the PostgreSQL module inside the MSI is not signed"
+fi
 
 # Without a certificate: unsigned, and said so in the last lines.
 tail -n 4 "$out/build-unsigned.log" | grep -q "^Not signed" || fail "the unsigned build does not say so in its last lines"
 for file in "$out"/unsigned/*; do
   verifies "$file" "$pki/ca.pem" && fail "the unsigned build's $(basename "$file") carries a signature"
 done
-for log in "$out/build-1.0.0.log" "$out/build-1.0.1.log"; do
+for log in "$out/build-1.0.0.log" "$out/build-1.0.1.log" "$out/build-postgres.log"; do
   tail -n 4 "$log" | grep -q "^Signed with the certificate of .*\.p12 (SHA-256)" ||
     fail "$(basename "$log") does not say it signed in its last lines"
 done
@@ -104,7 +112,8 @@ EOF
 for file in "$out"/build-*.log "$out"/signing/*; do
   grep -aqF -- "$password" "$file" && fail "$(basename "$file") holds the password"
 done
-[ "$(grep -c . "$out/signing/commands.txt")" -ge 4 ] || fail "the signing tool ran fewer than 4 times (2 programs, 2 MSIs)"
+[ "$(grep -c . "$out/signing/commands.txt")" -eq 7 ] ||
+  fail "the signing tool ran $(grep -c . "$out/signing/commands.txt") times, not 7 (3 programs, 1 module, 3 MSIs)"
 grep -q -- "-readpass /dev/fd/" "$out/signing/commands.txt" || fail "the signing tool is not given the password through a descriptor"
 
 [ "$failures" -eq 0 ] && echo "ok: signed builds verified against the site's CA; no secret left behind"

@@ -6,7 +6,9 @@
 # second from the terminal (a pseudo-terminal that types it after the
 # prompt), and the certificate as an older Windows exports it. Each build's MSI and the files it carries are kept in
 # <out>/<version>/, for the upgrade test (msi_upgrade_test.cpp) and the
-# signing checks (signed_build_test.sh).
+# signing checks (signed_build_test.sh); so are those of the same build
+# unsigned (<out>/unsigned) and of a signed build for a PostgreSQL server,
+# which carries the PostgreSQL module (<out>/postgres).
 #
 # While it signs, every command line of the machine and the signing tool's
 # environment are written down (<out>/signing/), so that the checks can look
@@ -18,7 +20,7 @@ root=$1 out=$2 arch=$3
 build=$out/build
 pki=$out/pki
 record=$out/signing
-rm -rf "$pki" "$record" "$out"/1.0.* "$out"/*.log
+rm -rf "$pki" "$record" "$out"/1.0.* "$out"/unsigned "$out"/postgres "$out"/*.log
 mkdir -p "$build" "$pki" "$record" "$out/shim"
 
 # The site's authority and its code-signing certificate, in a PKCS#12 file
@@ -110,4 +112,14 @@ if ! package "${site[@]}" -DMULTIPLAYER_VERSION=1.0.1 >"$out/build-unsigned.log"
 fi
 mkdir -p "$out/unsigned"
 cp "$build"/multiplayer_msi/multiplayer.exe "$build"/multiplayer-1.0.1-*.msi "$out/unsigned/"
-echo "built: $(ls "$out"/1.0.0/* "$out"/1.0.1/* | tr '\n' ' ')"
+# A build for a server, whose MSI carries the PostgreSQL module: signed too.
+if ! package --sign "$pki/site.p12" --sign-password-file "$pki/password" -DSTORE_PROVIDER=PostgreSQL \
+  -DSTORE_DATA_SOURCE=postgresql://dbserver/multiplayer -DMULTIPLAYER_VERSION=1.0.1 >"$out/build-postgres.log" 2>&1; then
+  tail -40 "$out/build-postgres.log"
+  echo "FAILED: the build for a server"
+  exit 1
+fi
+mkdir -p "$out/postgres"
+cp "$build"/multiplayer_msi/multiplayer.exe "$build"/multiplayer_msi/multiplayer_postgres.dll \
+  "$build"/multiplayer-1.0.1-*.msi "$out/postgres/"
+echo "built: $(ls "$out"/1.0.0/* "$out"/1.0.1/* "$out"/postgres/* | tr '\n' ' ')"
