@@ -6,11 +6,14 @@
 # certificate says so and carries no signature. The password is nowhere in
 # the build folder, the builds' output, the signing tool's command lines or
 # environment, or the command lines of the machine while it signed; the
-# certificate and its key are not in the build folder.
+# certificate and its key are not in the build folder. A wrong password, no
+# password and no terminal, or no certificate stop the script before it
+# builds.
 #
-# usage: signed_build_test.sh <out of site_builds.sh>
+# usage: signed_build_test.sh <repository root> <out of site_builds.sh>
 set -uo pipefail
-out=$(cd "$1" && pwd)
+root=$1
+out=$(cd "$2" && pwd)
 pki=$out/pki
 scratch=$out/checks
 rm -rf "$scratch"
@@ -82,6 +85,28 @@ for log in "$out/build-1.0.0.log" "$out/build-1.0.1.log" "$out/build-postgres.lo
   tail -n 4 "$log" | grep -q "^Signed with the certificate of .*\.p12 (SHA-256)" ||
     fail "$(basename "$log") does not say it signed in its last lines"
 done
+
+# A wrong password, or none and no terminal to ask on, stops the script
+# before it configures anything.
+printf 'not the password\n' >"$scratch/wrong"
+refused() {
+  local name=$1 text=$2
+  shift 2
+  "$@" >"$scratch/refused.log" 2>&1 </dev/null
+  local status=$?
+  [ "$status" -eq 1 ] && grep -qF -- "$text" "$scratch/refused.log" ||
+    { cat "$scratch/refused.log"; fail "$name: status $status, not 1 with \"$text\""; }
+  [ ! -e "$scratch/never" ] || fail "$name: the build went ahead"
+}
+site=(-DSTORE_DATA_SOURCE='\\fileserver\upgrade\multiplayer.mdb')
+export MULTIPLAYER_PACKAGE_BUILD=$scratch/never
+refused "a wrong password" "site.p12 does not open with this password" \
+  "$root/scripts/package-windows" --sign "$pki/site.p12" --sign-password-file "$scratch/wrong" "${site[@]}"
+refused "no terminal" "no terminal to ask for the password of $pki/site.p12: give --sign-password-file FILE" \
+  setsid -w "$root/scripts/package-windows" --sign "$pki/site.p12" "${site[@]}"
+refused "no certificate" "cannot read the certificate $scratch/missing.p12" \
+  "$root/scripts/package-windows" --sign "$scratch/missing.p12" --sign-password-file "$pki/password" "${site[@]}"
+unset MULTIPLAYER_PACKAGE_BUILD
 
 # The password, the certificate and the key: none of them where they must
 # not be. The key is looked for as its private exponent's bytes, which no
