@@ -8,7 +8,8 @@
 # environment, or the command lines of the machine while it signed; the
 # certificate and its key are not in the build folder. A wrong password, no
 # password and no terminal, or no certificate stop the script before it
-# builds.
+# builds. The first build's signatures carry the time-stamp of the test's
+# time-stamping server.
 #
 # usage: signed_build_test.sh <repository root> <out of site_builds.sh>
 set -uo pipefail
@@ -23,7 +24,8 @@ fail() {
   echo "FAILED $1"
   failures=$((failures + 1))
 }
-verifies() { osslsigncode verify -CAfile "$2" -in "$1" >"$scratch/verify.log" 2>&1; }
+# The authority given for both the signer and the time-stamping server.
+verifies() { osslsigncode verify -CAfile "$2" -TSA-CAfile "$2" -in "$1" >"$scratch/verify.log" 2>&1; }
 
 # Another authority, which signed nothing here.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$scratch/other.key" -out "$scratch/other.pem" -days 30 \
@@ -52,6 +54,10 @@ for version in 1.0.0 1.0.1 postgres; do
     name="$version/$(basename "$file")"
     verifies "$file" "$pki/ca.pem" || { cat "$scratch/verify.log"; fail "$name does not verify against the site's CA"; }
     grep -Eq "^Message digest algorithm +: SHA256" "$scratch/verify.log" || fail "$name is not signed with SHA-256"
+    if [ "$version" = 1.0.0 ]; then
+      grep -q "^Timestamp Server Signature verification: ok" "$scratch/verify.log" ||
+        { cat "$scratch/verify.log"; fail "$name carries no time-stamp of the site's server"; }
+    fi
     verifies "$file" "$scratch/other.pem" && fail "$name verifies against another CA"
     changed "$file" "$scratch/changed"
     verifies "$scratch/changed" "$pki/ca.pem" && fail "$name verifies with one byte changed"
@@ -81,8 +87,10 @@ tail -n 4 "$out/build-unsigned.log" | grep -q "^Not signed" || fail "the unsigne
 for file in "$out"/unsigned/*; do
   verifies "$file" "$pki/ca.pem" && fail "the unsigned build's $(basename "$file") carries a signature"
 done
+tail -n 4 "$out/build-1.0.0.log" | grep -q "^Signed with .*(SHA-256, time-stamped by http://127.0.0.1:" ||
+  fail "the 1.0.0 build does not say it was time-stamped"
 for log in "$out/build-1.0.0.log" "$out/build-1.0.1.log" "$out/build-postgres.log"; do
-  tail -n 4 "$log" | grep -q "^Signed with the certificate of .*\.p12 (SHA-256)" ||
+  tail -n 4 "$log" | grep -q "^Signed with the certificate of .*\.p12 (SHA-256" ||
     fail "$(basename "$log") does not say it signed in its last lines"
 done
 

@@ -4,7 +4,8 @@
 # 1.0.1, both signed with a code-signing certificate of a certificate
 # authority made here. The first takes the password from a file, the
 # second from the terminal (a pseudo-terminal that types it after the
-# prompt), and the certificate as an older Windows exports it. Each build's MSI and the files it carries are kept in
+# prompt), and the certificate as an older Windows exports it; the first is
+# time-stamped by a time-stamping server of the test's own. Each build's MSI and the files it carries are kept in
 # <out>/<version>/, for the upgrade test (msi_upgrade_test.cpp) and the
 # signing checks (signed_build_test.sh); so are those of the same build
 # unsigned (<out>/unsigned) and of a signed build for a PostgreSQL server,
@@ -41,6 +42,58 @@ openssl pkcs12 -export -inkey "$pki/signer.key" -in "$pki/signer.pem" -certfile 
 openssl pkcs12 -export -legacy -inkey "$pki/signer.key" -in "$pki/signer.pem" -certfile "$pki/ca.pem" \
   -out "$pki/site-legacy.p12" -passout fd:3 3< <(printf '%s' "$password")
 
+# A time-stamping server of the same authority on loopback (RFC 3161 over
+# HTTP, answered by openssl ts), for the first build.
+openssl req -newkey rsa:2048 -nodes -keyout "$pki/tsa.key" -out "$pki/tsa.csr" -subj "/CN=multiplayer test TSA" 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n' >"$pki/tsa.ext"
+openssl x509 -req -in "$pki/tsa.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial \
+  -out "$pki/tsa.pem" -days 30 -extfile "$pki/tsa.ext" 2>/dev/null
+echo 01 >"$pki/tsa.serial"
+cat >"$pki/tsa.cnf" <<EOF
+[ tsa ]
+default_tsa = tsa_config
+[ tsa_config ]
+serial = $pki/tsa.serial
+crypto_device = builtin
+signer_cert = $pki/tsa.pem
+certs = $pki/ca.pem
+signer_key = $pki/tsa.key
+signer_digest = sha256
+default_policy = 1.3.6.1.4.1.4146.2.3
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ordering = yes
+tsa_name = yes
+ess_cert_id_chain = no
+ess_cert_id_alg = sha256
+EOF
+python3 - "$pki/tsa.cnf" >"$pki/tsa.port" <<'EOF' &
+import http.server, subprocess, sys, tempfile
+class TimeStamps(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        query = self.rfile.read(int(self.headers["Content-Length"]))
+        with tempfile.TemporaryDirectory() as folder:
+            open(folder + "/query", "wb").write(query)
+            subprocess.run(["openssl", "ts", "-reply", "-config", sys.argv[1], "-queryfile", folder + "/query",
+                            "-out", folder + "/reply"], check=True, capture_output=True)
+            reply = open(folder + "/reply", "rb").read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/timestamp-reply")
+        self.send_header("Content-Length", str(len(reply)))
+        self.end_headers()
+        self.wfile.write(reply)
+    def log_message(self, *arguments):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), TimeStamps)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+EOF
+tsa=$!
+trap 'kill $tsa 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$pki/tsa.port" ] && break; sleep 0.1; done
+[ -s "$pki/tsa.port" ] || { echo "FAILED: the time-stamping server did not start"; exit 1; }
+timestamp=http://127.0.0.1:$(cat "$pki/tsa.port")/
+
 # The signing tool, as package-windows finds it on the PATH, behind a step
 # that writes down what the machine's processes show while it signs.
 real=$(command -v osslsigncode)
@@ -64,7 +117,7 @@ keep() {
   cp "$build"/multiplayer_msi/multiplayer.exe "$build"/multiplayer-"$version"-*.msi "$out/$version/"
 }
 
-if ! package --sign "$pki/site.p12" --sign-password-file "$pki/password" "${site[@]}" \
+if ! package --sign "$pki/site.p12" --sign-password-file "$pki/password" --timestamp "$timestamp" "${site[@]}" \
   -DMULTIPLAYER_VERSION=1.0.0 >"$out/build-1.0.0.log" 2>&1; then
   tail -40 "$out/build-1.0.0.log"
   echo "FAILED: the 1.0.0 build"
