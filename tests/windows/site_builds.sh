@@ -93,6 +93,8 @@ trap 'kill $tsa 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$pki/tsa.port" ] && break; sleep 0.1; done
 [ -s "$pki/tsa.port" ] || { echo "FAILED: the time-stamping server did not start"; exit 1; }
 timestamp=http://127.0.0.1:$(cat "$pki/tsa.port")/
+# Straight to it, whatever proxy the machine names.
+export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
 
 # The signing tool, as package-windows finds it on the PATH, behind a step
 # that writes down what the machine's processes show while it signs.
