@@ -7,6 +7,7 @@
 #include "tests/windows/installer.h"
 #include "tests/windows/windows_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,19 @@ std::string contents(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const fs::path kInstallerCache = "drive_c/windows/Installer";
+
+std::vector<std::string> filesUnder(const fs::path& folder)
+{
+    std::vector<std::string> files;
+    if (fs::exists(folder)) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+            files.push_back(fs::relative(entry.path(), folder).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 // One value of a program's version information (its VERSIONINFO
@@ -75,6 +89,9 @@ TEST_F(Upgrade, ANewerBuildReplacesTheInstalledOneAnOlderIsRefusedAndTheSharedFi
         msiexec({"/x", msi, "/qn"});
     ASSERT_FALSE(fs::exists(prefix / kInstalled));
     ASSERT_EQ(installedVersions(), std::vector<std::string>{});
+    // What Windows Installer keeps of the packages it installed: a copy of
+    // each, and the icon of its entry in the list of installed programs.
+    const std::vector<std::string> cachedBefore = filesUnder(prefix / kInstallerCache);
 
     // The shared file, with a message of its own, on \\fileserver\upgrade.
     auto db = freshDatabase("upgrade");
@@ -164,6 +181,7 @@ TEST_F(Upgrade, ANewerBuildReplacesTheInstalledOneAnOlderIsRefusedAndTheSharedFi
         const testing_support::CommandResult key = testing_support::runCommand(
             wineCommand("reg", {"query", "HKLM\\Software\\multiplayer developers\\multiplayer"}), 60s);
         EXPECT_NE(key.exitCode, 0) << "the package's registry key is left:\n" << key.output;
+        EXPECT_EQ(filesUnder(prefix / kInstallerCache), cachedBefore) << "Windows Installer keeps files of ours";
         EXPECT_TRUE(contents(databasePath("upgrade")) == added) << "removing changed the shared file";
     }
     unmapShare("fileserver", "upgrade");
