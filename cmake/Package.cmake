@@ -48,7 +48,17 @@ endforeach()
 add_custom_target(multiplayer_package_docs ALL DEPENDS ${compressed})
 
 install(FILES "${package_dir}/multiplayer.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES resources/io.github.multiplayer.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Software centres show the newest release the metainfo lists: a site's
+# build of a version it does not list yet lists it first, dated the day of
+# the build.
+file(READ resources/io.github.multiplayer.metainfo.xml metainfo)
+if(NOT metainfo MATCHES "<release version=\"${PROJECT_VERSION}\"")
+  string(TIMESTAMP release_date "%Y-%m-%d" UTC)
+  string(REPLACE "<releases>\n" "<releases>\n    <release version=\"${PROJECT_VERSION}\" date=\"${release_date}\"/>\n"
+         metainfo "${metainfo}")
+endif()
+file(CONFIGURE OUTPUT "${package_dir}/io.github.multiplayer.metainfo.xml" CONTENT "${metainfo}" @ONLY)
+install(FILES "${package_dir}/io.github.multiplayer.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES resources/copyright DESTINATION ${doc_dir})
 # What only a Debian package carries: `cmake --install` leaves it out (a
 # lintian override or a Debian changelog means nothing under /usr/local), the

@@ -5,17 +5,14 @@
 # with a password never gets this far (cmake/DataSourceSecret.cmake).
 find_program(MULTIPLAYER_WIXL wixl)
 
-# Windows Installer replaces an installed package only by one of a higher
-# version (of its first three fields): a site that deploys a rebuild of the
-# same program version (for another Data Source, say) raises this.
-set(MULTIPLAYER_MSI_VERSION "${PROJECT_VERSION}" CACHE STRING
-    "The MSI's version: the program's, unless a rebuild has to replace an installed package")
-
 # multiplayer_add_msi(<target> PROGRAM <program target> OUTPUT <file.msi> [ALL])
 #
 # Makes the MSI of one build of the program; `cmake --build . --target
 # <target>`, or with every build (ALL). Without wixl (package wixl) the
-# target says what to install.
+# target says what to install. The files it packs are staged first, in the
+# folder <target> of this build folder, by the target <target>_files: what
+# the MSI carries, stripped, where scripts/package-windows signs them before
+# they are packed.
 function(multiplayer_add_msi target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "ALL" "PROGRAM;OUTPUT" "")
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
@@ -36,7 +33,9 @@ function(multiplayer_add_msi target)
   endif()
   # wixl finds the files it packs by names relative to where it runs: the
   # program and its icon are staged beside the installer's description.
-  set(MSI_VERSION "${MULTIPLAYER_MSI_VERSION}")
+  # Windows Installer replaces an installed package only by one of a higher
+  # version: MULTIPLAYER_VERSION (cmake/Version.cmake).
+  set(MSI_VERSION "${PROJECT_VERSION}")
   set(MSI_PROGRAM multiplayer.exe)
   set(MSI_ICON mainicon.ico)
   set(icon "${PROJECT_BINARY_DIR}/app/win32/mainicon.ico")
@@ -51,25 +50,35 @@ function(multiplayer_add_msi target)
     list(APPEND files multiplayer_postgres.dll)
   endif()
   configure_file("${PROJECT_SOURCE_DIR}/resources/multiplayer.wxs.in" "${dir}/multiplayer.wxs" @ONLY)
+  set(copy COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${ARG_PROGRAM}>" "${dir}/multiplayer.exe")
+  set(depends ${ARG_PROGRAM})
+  if(MSI_POSTGRES_MODULE)
+    list(APPEND copy COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:multiplayer_postgres>" "${dir}/multiplayer_postgres.dll")
+    list(APPEND depends multiplayer_postgres)
+  endif()
+  # What is installed carries no symbols.
+  set(strip "")
+  if(CMAKE_STRIP)
+    set(strip COMMAND "${CMAKE_STRIP}" --strip-unneeded ${files})
+  endif()
+  set(staged "${dir}/mainicon.ico")
+  foreach(file IN LISTS files)
+    list(APPEND staged "${dir}/${file}")
+  endforeach()
+  add_custom_command(OUTPUT ${staged}
+    ${copy}
+    ${strip}
+    COMMAND "${CMAKE_COMMAND}" -E copy "${icon}" "${dir}/mainicon.ico"
+    WORKING_DIRECTORY "${dir}"
+    DEPENDS ${depends} "${icon}"
+    COMMENT "Staging what the installer ${ARG_OUTPUT} carries"
+    VERBATIM)
+  add_custom_target(${target}_files DEPENDS ${staged})
   if(MULTIPLAYER_WIXL)
-    set(copy COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${ARG_PROGRAM}>" "${dir}/multiplayer.exe")
-    set(depends ${ARG_PROGRAM})
-    if(MSI_POSTGRES_MODULE)
-      list(APPEND copy COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:multiplayer_postgres>" "${dir}/multiplayer_postgres.dll")
-      list(APPEND depends multiplayer_postgres)
-    endif()
-    # What is installed carries no symbols.
-    set(strip "")
-    if(CMAKE_STRIP)
-      set(strip COMMAND "${CMAKE_STRIP}" --strip-unneeded ${files})
-    endif()
     add_custom_command(OUTPUT "${ARG_OUTPUT}"
-      ${copy}
-      ${strip}
-      COMMAND "${CMAKE_COMMAND}" -E copy "${icon}" "${dir}/mainicon.ico"
       COMMAND "${MULTIPLAYER_WIXL}" --arch ${arch} --output "${ARG_OUTPUT}" multiplayer.wxs
       WORKING_DIRECTORY "${dir}"
-      DEPENDS ${depends} "${dir}/multiplayer.wxs" "${icon}"
+      DEPENDS ${staged} "${dir}/multiplayer.wxs"
       COMMENT "Making the installer ${ARG_OUTPUT}"
       VERBATIM)
   else()
@@ -90,4 +99,4 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(MULTIPLAYER_MSI_ARCH x64)
 endif()
 multiplayer_add_msi(multiplayer_msi PROGRAM multiplayer
-  OUTPUT "${PROJECT_BINARY_DIR}/multiplayer-${MULTIPLAYER_MSI_VERSION}-${MULTIPLAYER_MSI_ARCH}.msi")
+  OUTPUT "${PROJECT_BINARY_DIR}/multiplayer-${PROJECT_VERSION}-${MULTIPLAYER_MSI_ARCH}.msi")

@@ -5,7 +5,8 @@
 # the bench's tables replacing what stands between their markers, its
 # measure of the machine's other work, the documents' link check finding a
 # link that leads nowhere, the deb-src entries install-deps writes for the
-# machine's own Debian sources, and the cache of Debian source builds.
+# machine's own Debian sources, the cache of Debian source builds, and
+# package-windows' signing options.
 #
 # usage: scripts_test.sh <repository root>
 set -uo pipefail
@@ -159,6 +160,15 @@ expect AnchorOfAnotherDocumentFails 1 "README.md:8: #guide: no heading with that
 # install-deps installs by job, and says which jobs there are.
 expect InstallDepsNeedsAGroup 2 "groups: run package test bench windows screenshot" "$root/scripts/install-deps"
 expect InstallDepsRefusesAnUnknownGroup 2 "no group everything" "$root/scripts/install-deps" run everything
+
+# package-windows' signing options, refused before anything is installed or built.
+windows=(-DSTORE_DATA_SOURCE='\\fileserver\shared\multiplayer.mdb')
+expect PackageWindowsSignNeedsAFile 2 "usage:" "$root/scripts/package-windows" --sign
+expect PackageWindowsTimestampNeedsSign 2 "go with --sign FILE.p12" \
+  "$root/scripts/package-windows" --timestamp http://127.0.0.1:9/ "${windows[@]}"
+expect PackageWindowsPasswordFileNeedsSign 2 "go with --sign FILE.p12" \
+  "$root/scripts/package-windows" --sign-password-file "$work/password" "${windows[@]}"
+expect PackageWindowsRefusesAnUnknownOption 2 "usage:" "$root/scripts/package-windows" --password secret "${windows[@]}"
 
 # deb-src entries from the machine's own sources, in either of apt's
 # formats: every deb entry once as deb-src, the rest of it as it was; an

@@ -5,12 +5,12 @@
 // PostgreSQL module and nothing else.
 #include "tests/support/child_process.h"
 #include "tests/support/postgres_test_database.h"
+#include "tests/windows/installer.h"
 #include "tests/windows/windows_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 
 using namespace std::chrono_literals;
 
@@ -19,42 +19,6 @@ namespace windows {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kInstalled = "drive_c/Program Files/multiplayer";
-// The Start menu of every user, where Windows puts the shortcut of a
-// package for the machine; wine's installer puts it in the installing
-// user's own, whatever the package asks.
-const fs::path kShortcuts[] = {
-    "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/multiplayer.lnk",
-    "drive_c/users/root/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/multiplayer.lnk"};
-
-bool shortcutThere(const fs::path& prefix)
-{
-    return std::any_of(std::begin(kShortcuts), std::end(kShortcuts),
-                       [&](const fs::path& shortcut) { return fs::exists(prefix / shortcut); });
-}
-
-testing_support::CommandResult msiexec(const std::vector<std::string>& arguments)
-{
-    return testing_support::runCommand(wineCommand("msiexec", arguments), 180s);
-}
-
-// The installed programs' entries (the list Windows shows under "Apps")
-// that name multiplayer.
-std::string uninstallEntries()
-{
-    const testing_support::CommandResult result = testing_support::runCommand(
-        wineCommand("reg", {"query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "/s"}), 60s);
-    std::string found;
-    std::size_t at = 0;
-    while ((at = result.output.find("multiplayer", at)) != std::string::npos) {
-        const std::size_t start = result.output.rfind('\n', at) + 1;
-        const std::size_t end = result.output.find('\n', at);
-        found += result.output.substr(start, end - start) + "\n";
-        at = end;
-    }
-    return found;
-}
 
 class Installer : public WindowsTest {};
 
@@ -79,7 +43,7 @@ TEST_F(Installer, InstallsTheProgramAndRemovesItWhole)
     const testing_support::CommandResult installed = msiexec({"/i", windowsPath(installer()), "/qn"});
     ASSERT_EQ(installed.exitCode, 0) << installed.output;
     EXPECT_TRUE(fs::exists(prefix / kInstalled / "multiplayer.exe"));
-    EXPECT_TRUE(shortcutThere(prefix)) << "no Start menu shortcut";
+    EXPECT_TRUE(shortcut(prefix)) << "no Start menu shortcut";
     EXPECT_NE(uninstallEntries().find("multiplayer"), std::string::npos) << "not in the list of installed programs";
 
     // The installed program opens the database it was built for and adds.
@@ -94,7 +58,7 @@ TEST_F(Installer, InstallsTheProgramAndRemovesItWhole)
     const testing_support::CommandResult removed = msiexec({"/x", windowsPath(installer()), "/qn"});
     ASSERT_EQ(removed.exitCode, 0) << removed.output;
     EXPECT_FALSE(fs::exists(prefix / kInstalled)) << "the program's folder is left";
-    EXPECT_FALSE(shortcutThere(prefix)) << "the shortcut is left";
+    EXPECT_FALSE(shortcut(prefix)) << "the shortcut is left";
     EXPECT_EQ(uninstallEntries(), "") << "still in the list of installed programs";
 }
 
