@@ -152,6 +152,33 @@ std::optional<BoxReport> probeBox(const std::string& title)
     return report;
 }
 
+namespace {
+
+std::optional<ProbeLine> probeLine(const std::string& command)
+{
+    if (const std::optional<std::vector<ProbeLine>> lines = runProbe({command})) {
+        for (const ProbeLine& line : *lines) {
+            if (line.kind == command)
+                return line;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ProbeLine> probeClipboard()
+{
+    return probeLine("clipboard");
+}
+
+std::optional<std::string> probePaste()
+{
+    if (const std::optional<ProbeLine> line = probeLine("paste"))
+        return (*line)["text"];
+    return std::nullopt;
+}
+
 std::vector<ProbeLine> probeFonts(const std::string& title)
 {
     std::vector<ProbeLine> fonts;

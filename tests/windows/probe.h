@@ -49,6 +49,14 @@ struct BoxReport {
 };
 std::optional<BoxReport> probeBox(const std::string& title);
 
+// Who holds the clipboard ("owner": class/title of the window, and
+// "ownerProcess") and its "sequence" number, which each change raises;
+// nothing on it is rendered.
+std::optional<ProbeLine> probeClipboard();
+// The clipboard's text as a Windows program that pastes reads it; nothing
+// when it holds no text.
+std::optional<std::string> probePaste();
+
 // The font of each window of the program showing `title`, read inside it.
 std::vector<ProbeLine> probeFonts(const std::string& title);
 

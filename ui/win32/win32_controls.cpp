@@ -5,6 +5,7 @@
 #include "ui/win32/win32_font.h"
 
 #include <commctrl.h>
+#include <ole2.h>
 #include <richedit.h>
 
 #include <algorithm>
@@ -68,6 +69,21 @@ DWORD CALLBACK streamIn(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* writte
     source->offset += bytes / sizeof(wchar_t);
     *written = static_cast<LONG>(bytes);
     return 0;
+}
+
+// What the user copied or cut in the text box lies on the clipboard as the
+// rich edit control's own data object, which OLE asks for the text only when
+// a program pastes. Rendered now, while the control and its library are
+// still there, the text stays on the clipboard after the program has ended,
+// as with any program; left to OLE's tear-down, it would be asked of code
+// that is no longer loaded. The control does not hand its data object out:
+// the clipboard held by this thread's OLE window is what OleIsCurrentClipboard
+// would tell of it.
+void keepWhatWasCopied()
+{
+    HWND owner = GetClipboardOwner();
+    if (owner != nullptr && GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId())
+        OleFlushClipboard();
 }
 
 }  // namespace
@@ -138,6 +154,7 @@ Win32TextBox::Win32TextBox(HWND parent, int id)
 
 Win32TextBox::~Win32TextBox()
 {
+    keepWhatWasCopied();
     RemoveWindowSubclass(hwnd(), &passTabOn, kPassTabOn);
 }
 

@@ -11,6 +11,10 @@
 //   window_probe fonts TITLE     the font of each window of the program that
 //                                shows the window titled TITLE (WM_GETFONT,
 //                                read inside its process: window_fonts.dll)
+//   window_probe clipboard       who holds the clipboard, and its sequence
+//                                number; nothing on it is rendered
+//   window_probe paste           the clipboard's text, as any program that
+//                                pastes reads it (CF_UNICODETEXT)
 //   window_probe launch SHOW PROGRAM
 //                                starts PROGRAM with the show command SHOW
 //                                (normal, maximized, minnoactive), as a desktop
@@ -24,6 +28,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -236,6 +241,43 @@ int fonts(const std::wstring& title)
     return 0;
 }
 
+int clipboard()
+{
+    HWND owner = GetClipboardOwner();
+    DWORD processId = 0;
+    if (owner != nullptr)
+        GetWindowThreadProcessId(owner, &processId);
+    Line("clipboard")
+        .add("owner", describeWindow(owner))
+        .add("ownerProcess", static_cast<long long>(processId))
+        .add("sequence", static_cast<long long>(GetClipboardSequenceNumber()));
+    return 0;
+}
+
+int paste()
+{
+    // Another program may hold the clipboard open for a moment.
+    bool open = false;
+    for (int tries = 0; tries < 50 && !(open = OpenClipboard(nullptr)); ++tries)
+        Sleep(100);
+    if (!open) {
+        Line("failed").add("error", static_cast<long long>(GetLastError()));
+        return 2;
+    }
+    int result = 2;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+            // The text ends at its terminator, whatever the block's size.
+            const std::size_t characters = wcsnlen(text, GlobalSize(data) / sizeof(wchar_t));
+            Line("paste").add("text", utf8(std::wstring(text, characters)));
+            GlobalUnlock(data);
+            result = 0;
+        }
+    }
+    CloseClipboard();
+    return result;
+}
+
 int launch(const std::wstring& show, const std::wstring& program)
 {
     STARTUPINFOW startup{};
@@ -279,10 +321,14 @@ int main()
         result = box(argv[2]);
     else if (command == L"fonts" && argc == 3)
         result = fonts(argv[2]);
+    else if (command == L"clipboard" && argc == 2)
+        result = clipboard();
+    else if (command == L"paste" && argc == 2)
+        result = paste();
     else if (command == L"launch" && argc == 4)
         result = launch(argv[2], argv[3]);
     else
-        std::fprintf(stderr, "usage: window_probe window|box|fonts TITLE | launch SHOW PROGRAM\n");
+        std::fprintf(stderr, "usage: window_probe window|box|fonts TITLE | clipboard | paste | launch SHOW PROGRAM\n");
     LocalFree(argv);
     std::fflush(stdout);
     return result;
