@@ -57,6 +57,7 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
+    m_native->initialize();
     store::initializeEngines();
 }
 

@@ -14,13 +14,17 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include <optional>
+
 namespace app {
 
 namespace {
 
-// The main thread's single-threaded COM apartment, and OLE in it (the rich
-// edit control uses OLE for drag and drop and the clipboard). Each is
-// undone, in turn, when the application ends.
+// OLE for the main thread, in a single-threaded COM apartment, from the
+// making of the application object (the rich edit control uses OLE for drag
+// and drop and the clipboard); then COM once more for the main thread by the
+// start-up hook, in the same apartment, for the database objects. Each is
+// undone in the reverse order when the application ends.
 class ComApartment {
 public:
     ComApartment() : m_joined(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
@@ -137,6 +141,8 @@ class Win32Application final : public NativeApplication {
 public:
     Win32Application() : m_show(startupShowRequest()) {}
 
+    void initialize() override { m_com.emplace(); }
+
     std::string executablePath() const override
     {
         std::wstring path(MAX_PATH, L'\0');
@@ -191,8 +197,8 @@ public:
     }
 
 private:
-    ComApartment m_com;
     OleSession m_ole;
+    std::optional<ComApartment> m_com;  // after OLE, undone before it
     win32::BusyCursor m_busy;
     ShowRequest m_show;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 
 #include <ostream>
@@ -214,10 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FirstMessage{"EmptyTable", std::nullopt, ""}),
     [](const testing::TestParamInfo<FirstMessage>& info) { return std::string(info.param.name); });
 
-// The rich edit control lays a paragraph out in time that grows with the
-// square of its length; of a first message past 4,096 bytes the window
-// shows the beginning and how long it is, and opens as soon as with a short
-// one, whatever the message holds.
+// Of a first message past 4,096 bytes the window under wine shows the
+// beginning and how long it is, whatever the message holds, and the window
+// then answers clicks; the time until it answered is printed as a figure.
 struct LongMessage {
     const char* name;
     std::size_t characters;
@@ -231,7 +231,7 @@ void PrintTo(const LongMessage& c, std::ostream* out)
 
 class LongFirstMessage : public WindowsTest, public testing::WithParamInterface<LongMessage> {};
 
-TEST_P(LongFirstMessage, ShowsPromptlyAndTheWindowAnswers)
+TEST_P(LongFirstMessage, UnderWineShowsItsStartAndTheWindowAnswers)
 {
     auto db = freshDatabase("sqlite");
     db->insertRow("Messages", {"Username", "Message"}, {Cell("a"), Cell(std::string(GetParam().characters, 'x'))});
@@ -259,6 +259,28 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\r\n[The rest of this message is not shown: it is 16,777,216 bytes long, and "
                                     "the first 4,096 are shown.]"}),
     [](const testing::TestParamInfo<LongMessage>& info) { return std::string(info.param.name); });
+
+// The cut is wine's alone: the text box's rule (run here by the probe, which
+// links it) goes by the export by which a program tells wine's ntdll.dll,
+// and takes a message whole on a system without it.
+TEST(TextBoxLimit, FollowsTheCheckForWine)
+{
+    struct Case {
+        std::string library;
+        const char* longest;
+    };
+    const Case cases[] = {
+        {"ntdll.dll", "4096"},      // wine's own, under which the tests run
+        {"kernel32.dll", "whole"},  // a system library without that export
+        {windowsPath((std::filesystem::path(probeProgram()).parent_path() / "wine_lookalike.dll").string()), "4096"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        const std::optional<std::vector<ProbeLine>> lines = runProbe({"longest", c.library});
+        ASSERT_TRUE(lines && lines->size() == 1) << "the probe could not load it";
+        EXPECT_EQ(lines->front()["text"], c.longest);
+    }
+}
 
 }  // namespace
 

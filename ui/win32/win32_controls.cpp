@@ -1,6 +1,7 @@
 #include "ui/win32/win32_controls.h"
 
 #include "core/exceptions.h"
+#include "ui/win32/text_box_limit.h"
 #include "ui/win32/utf16.h"
 #include "ui/win32/win32_font.h"
 
@@ -170,15 +171,9 @@ void Win32TextBox::setText(std::string_view utf8)
         throw core::Exception("Cannot show the text in the text box");
 }
 
-// The rich edit control lays a paragraph out in time that grows with the
-// square of its length (under wine: 4,096 characters in under a second,
-// 16,384 in over ten, a 16 MiB message not in ten minutes), and the window
-// stays shut all that while: so that one message cannot keep every copy
-// from opening, the window shows the start of a longer one and says how
-// long it is.
 std::size_t Win32TextBox::longestText() const
 {
-    return 4096;
+    return longestTextShown(GetModuleHandleW(L"ntdll.dll"));
 }
 
 std::string Win32TextBox::text() const

@@ -15,6 +15,9 @@
 //                                number; nothing on it is rendered
 //   window_probe paste           the clipboard's text, as any program that
 //                                pastes reads it (CF_UNICODETEXT)
+//   window_probe longest LIBRARY the longest first message the program's text
+//                                box takes whole on a system whose ntdll.dll
+//                                were LIBRARY ("whole": no limit of its own)
 //   window_probe launch SHOW PROGRAM
 //                                starts PROGRAM with the show command SHOW
 //                                (normal, maximized, minnoactive), as a desktop
@@ -22,6 +25,7 @@
 //
 // Exit code 2 when nothing matches.
 #include "tests/windows/programs/probe_output.h"
+#include "ui/win32/text_box_limit.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -29,6 +33,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -278,6 +283,19 @@ int paste()
     return result;
 }
 
+int longest(const std::wstring& library)
+{
+    HMODULE module = LoadLibraryW(library.c_str());
+    if (module == nullptr) {
+        Line("failed").add("error", static_cast<long long>(GetLastError()));
+        return 2;
+    }
+    const std::size_t longest = ui::win32::longestTextShown(module);
+    Line("longest").add("text", longest == std::numeric_limits<std::size_t>::max() ? "whole" : std::to_string(longest));
+    FreeLibrary(module);
+    return 0;
+}
+
 int launch(const std::wstring& show, const std::wstring& program)
 {
     STARTUPINFOW startup{};
@@ -325,10 +343,14 @@ int main()
         result = clipboard();
     else if (command == L"paste" && argc == 2)
         result = paste();
+    else if (command == L"longest" && argc == 3)
+        result = longest(argv[2]);
     else if (command == L"launch" && argc == 4)
         result = launch(argv[2], argv[3]);
     else
-        std::fprintf(stderr, "usage: window_probe window|box|fonts TITLE | clipboard | paste | launch SHOW PROGRAM\n");
+        std::fprintf(
+            stderr,
+            "usage: window_probe window|box|fonts TITLE | clipboard | paste | longest LIBRARY | launch SHOW PROGRAM\n");
     LocalFree(argv);
     std::fflush(stdout);
     return result;
