@@ -154,6 +154,11 @@ void Desktop::click(WindowId window, int x, int y)
     xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+void Desktop::moveTo(WindowId window, int x, int y)
+{
+    xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y)});
+}
+
 void Desktop::keys(const std::vector<std::string>& keys)
 {
     std::vector<std::string> arguments{"key", "--delay", "30"};

@@ -48,6 +48,8 @@ public:
 
     // A real click with the left button at a point of a window's client area.
     void click(WindowId window, int x, int y);
+    // Moves the pointer to a point of a window's client area, as a user does.
+    void moveTo(WindowId window, int x, int y);
     // Real key presses, one after the other, in xdotool's names: "ctrl+c", "Return".
     void keys(const std::vector<std::string>& keys);
     void key(const std::string& key) { keys({key}); }

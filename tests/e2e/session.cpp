@@ -63,6 +63,11 @@ void Session::clickButton1(WindowId form)
     m_desktop.click(form, kButton1X, kButton1Y);
 }
 
+void Session::pointAtButton1(WindowId form)
+{
+    m_desktop.moveTo(form, kButton1X, kButton1Y);
+}
+
 void Session::clickRefresh(WindowId form)
 {
     m_desktop.click(form, kRefreshX, kRefreshY);

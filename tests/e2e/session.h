@@ -42,6 +42,8 @@ public:
     void clickButton1(WindowId form);
     void clickRefresh(WindowId form);
     void clickTextBox(WindowId form);
+    // Moves the pointer over Button1, without a click.
+    void pointAtButton1(WindowId form);
 
     // The text box's whole text, as selecting it all and copying it gives.
     std::optional<std::string> textBoxText(WindowId form);

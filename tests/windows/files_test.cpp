@@ -70,6 +70,9 @@ TEST_F(Files, ALockedFileShowsTheBusyCursorThenTheBoxAndTheNextClickWritesThePen
     EXPECT_TRUE(box->hasIcon);
     EXPECT_EQ(box->buttons(), std::vector<std::string>{"OK"});
     EXPECT_TRUE(session->dismissBox(boxes.front()));
+    // Dismissing the box left the pointer where the box was; back over the
+    // button, it looks as it did before the click.
+    session->pointAtButton1(*form);
     EXPECT_TRUE(eventually([&] { return pointer.now() == usual; })) << "the busy cursor outlived the click";
 
     lock->release();
