@@ -131,6 +131,16 @@ int showCommand(ShowRequest show)
     return SW_SHOWNORMAL;
 }
 
+// Whether the window is shown as `show` asks: visible, maximised or
+// minimised as asked, and the active window when shown as designed.
+bool shownAs(HWND window, ShowRequest show)
+{
+    if (!IsWindowVisible(window) || (IsZoomed(window) != FALSE) != (show == ShowRequest::Maximized) ||
+        (IsIconic(window) != FALSE) != (show == ShowRequest::Minimized))
+        return false;
+    return show != ShowRequest::Normal || GetActiveWindow() == window;
+}
+
 void showMessageBox(HWND owner, const std::string& title, const std::string& text, UINT style)
 {
     MessageBoxW(owner, ui::win32::toUtf16(boundedMessage(text)).c_str(), ui::win32::toUtf16(title).c_str(),
@@ -168,7 +178,13 @@ public:
         else
             applicationWindow = std::make_unique<ApplicationWindow>(titleFromExecutable(executablePath()), window);
         setIcon(window);
+        // Windows may put the start-up information's show command (hidden,
+        // minimised, not activated, ...) in place of the first one a program
+        // gives its main window; it does so once. The window then is not as
+        // chosen, and is shown so once more.
         ShowWindow(window, showCommand(show));
+        if (!shownAs(window, show))
+            ShowWindow(window, showCommand(show));
         UpdateWindow(window);
 
         MSG message;

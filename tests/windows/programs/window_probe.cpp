@@ -20,8 +20,9 @@
 //                                were LIBRARY ("whole": no limit of its own)
 //   window_probe launch SHOW PROGRAM
 //                                starts PROGRAM with the show command SHOW
-//                                (normal, maximized, minnoactive), as a desktop
-//                                would, and ends with its exit code
+//                                (a number, SW_...; "none": no show command),
+//                                as a desktop would, and ends with its exit
+//                                code
 //
 // Exit code 2 when nothing matches.
 #include "tests/windows/programs/probe_output.h"
@@ -32,6 +33,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <limits>
 #include <string>
@@ -300,13 +302,10 @@ int launch(const std::wstring& show, const std::wstring& program)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    if (show == L"maximized")
-        startup.wShowWindow = SW_SHOWMAXIMIZED;
-    else if (show == L"minnoactive")
-        startup.wShowWindow = SW_SHOWMINNOACTIVE;
-    else
-        startup.wShowWindow = SW_SHOWNORMAL;
+    if (show != L"none") {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(std::wcstoul(show.c_str(), nullptr, 10));
+    }
     std::wstring commandLine = L"\"" + program + L"\"";
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
