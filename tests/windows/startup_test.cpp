@@ -77,7 +77,7 @@ TEST_P(StartupFaults, EndTheProgramWithTheApplicationErrorBoxAndLeaveTheFileAlon
     ASSERT_TRUE(message) << "the box says: " << box->message();
     EXPECT_NE(message->find(GetParam().engineSays), std::string::npos) << *message;
     EXPECT_EQ(message->back(), '.');
-    EXPECT_TRUE(box->hasIcon) << "no error icon";
+    EXPECT_EQ(box->icon, "error");
     EXPECT_EQ(box->buttons(), std::vector<std::string>{"OK"});
     EXPECT_EQ(box->box["owner"], "") << "a start-up box belongs to no window";
     EXPECT_FALSE(probeWindow("Form1")) << "a window was made";
@@ -137,7 +137,7 @@ TEST_F(Startup, AnErrorInFormCreateIsReportedAndTheWindowOpens)
     const std::optional<BoxReport> box = waitForBox("multiplayer");
     ASSERT_TRUE(box) << "no box titled with the application's title";
     EXPECT_EQ(box->message(), "ADOTable1: Field 'Message' not found.");
-    EXPECT_TRUE(box->hasIcon);
+    EXPECT_EQ(box->icon, "error");
     const std::optional<WindowId> shown = session->waitForBox("multiplayer");
     ASSERT_TRUE(shown);
     EXPECT_TRUE(session->dismissBox(*shown));

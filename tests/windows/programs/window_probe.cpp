@@ -18,6 +18,9 @@
 //   window_probe longest LIBRARY the longest first message the program's text
 //                                box takes whole on a system whose ntdll.dll
 //                                were LIBRARY ("whole": no limit of its own)
+//   window_probe mainicon PROGRAM SIZE
+//                                PROGRAM's icon MAINICON at SIZE pixels, as
+//                                the X server shows a window's icon (ARGB hex)
 //   window_probe launch SHOW PROGRAM
 //                                starts PROGRAM with the show command SHOW
 //                                (a number, SW_...; "none": no show command),
@@ -298,6 +301,32 @@ int longest(const std::wstring& library)
     return 0;
 }
 
+int mainIcon(const std::wstring& program, const std::wstring& size)
+{
+    HMODULE module =
+        LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (module == nullptr) {
+        Line("failed").add("error", static_cast<long long>(GetLastError()));
+        return 2;
+    }
+    const int pixels = static_cast<int>(std::wcstol(size.c_str(), nullptr, 10));
+    HICON icon = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, pixels, pixels, 0));
+    const probe::IconPixels picture = probe::iconPixels(icon);
+    if (icon != nullptr)
+        DestroyIcon(icon);
+    FreeLibrary(module);
+    if (picture.argb.empty())
+        return 2;
+    std::string hex;
+    char digits[16];
+    for (std::uint32_t pixel : picture.argb) {
+        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(pixel));
+        hex += digits;
+    }
+    Line("mainicon").add("width", picture.width).add("height", picture.height).add("argb", hex);
+    return 0;
+}
+
 int launch(const std::wstring& show, const std::wstring& program)
 {
     STARTUPINFOW startup{};
@@ -344,12 +373,14 @@ int main()
         result = paste();
     else if (command == L"longest" && argc == 3)
         result = longest(argv[2]);
+    else if (command == L"mainicon" && argc == 4)
+        result = mainIcon(argv[2], argv[3]);
     else if (command == L"launch" && argc == 4)
         result = launch(argv[2], argv[3]);
     else
-        std::fprintf(
-            stderr,
-            "usage: window_probe window|box|fonts TITLE | clipboard | paste | longest LIBRARY | launch SHOW PROGRAM\n");
+        std::fprintf(stderr,
+                     "usage: window_probe window|box|fonts TITLE | clipboard | paste | longest LIBRARY | mainicon "
+                     "PROGRAM SIZE | launch SHOW PROGRAM\n");
     LocalFree(argv);
     std::fflush(stdout);
     return result;
