@@ -9,8 +9,10 @@
 //                                the thread's focus and active window
 //   window_probe box TITLE       a message box titled TITLE: its parts and owner
 //   window_probe fonts TITLE     the font of each window of the program that
-//                                shows the window titled TITLE (WM_GETFONT,
-//                                read inside its process: window_fonts.dll)
+//                                shows the window titled TITLE (WM_GETFONT)
+//                                and its text height, and which of the
+//                                system's icons a picture shows, read inside
+//                                its process (window_fonts.dll)
 //   window_probe clipboard       who holds the clipboard, and its sequence
 //                                number; nothing on it is rendered
 //   window_probe paste           the clipboard's text, as any program that
