@@ -49,6 +49,7 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
+    m_native->initialize();
     store::initializeEngines();
 }
 

@@ -24,7 +24,8 @@ public:
     // after the first in lower case.
     const std::string& Title() const { return m_title; }
 
-    // Readies the database engines for the main thread.
+    // Runs the platform's start-up hook, then readies the database engines
+    // for the main thread.
     void Initialize();
 
     // The main window gets its own taskbar button, instead of the

@@ -25,6 +25,10 @@ class NativeApplication {
 public:
     virtual ~NativeApplication() = default;
 
+    // The platform's start-up hook, run by the application's Initialize
+    // before the database engines are readied; none by default.
+    virtual void initialize() {}
+
     // The executable's path, UTF-8.
     virtual std::string executablePath() const = 0;
     virtual ShowRequest showRequest() const = 0;

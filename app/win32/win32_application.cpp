@@ -14,13 +14,17 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include <optional>
+
 namespace app {
 
 namespace {
 
-// The main thread's single-threaded COM apartment, and OLE in it (the rich
-// edit control uses OLE for drag and drop and the clipboard). Each is
-// undone, in turn, when the application ends.
+// OLE for the main thread, in a single-threaded COM apartment, from the
+// making of the application object (the rich edit control uses OLE for drag
+// and drop and the clipboard); then COM once more for the main thread by the
+// start-up hook, in the same apartment, for the database objects. Each is
+// undone in the reverse order when the application ends.
 class ComApartment {
 public:
     ComApartment() : m_joined(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
@@ -127,6 +131,16 @@ int showCommand(ShowRequest show)
     return SW_SHOWNORMAL;
 }
 
+// Whether the window is shown as `show` asks: visible, maximised or
+// minimised as asked, and the active window when shown as designed.
+bool shownAs(HWND window, ShowRequest show)
+{
+    if (!IsWindowVisible(window) || (IsZoomed(window) != FALSE) != (show == ShowRequest::Maximized) ||
+        (IsIconic(window) != FALSE) != (show == ShowRequest::Minimized))
+        return false;
+    return show != ShowRequest::Normal || GetActiveWindow() == window;
+}
+
 void showMessageBox(HWND owner, const std::string& title, const std::string& text, UINT style)
 {
     MessageBoxW(owner, ui::win32::toUtf16(boundedMessage(text)).c_str(), ui::win32::toUtf16(title).c_str(),
@@ -136,6 +150,8 @@ void showMessageBox(HWND owner, const std::string& title, const std::string& tex
 class Win32Application final : public NativeApplication {
 public:
     Win32Application() : m_show(startupShowRequest()) {}
+
+    void initialize() override { m_com.emplace(); }
 
     std::string executablePath() const override
     {
@@ -162,7 +178,13 @@ public:
         else
             applicationWindow = std::make_unique<ApplicationWindow>(titleFromExecutable(executablePath()), window);
         setIcon(window);
+        // Windows may put the start-up information's show command (hidden,
+        // minimised, not activated, ...) in place of the first one a program
+        // gives its main window; it does so once. The window then is not as
+        // chosen, and is shown so once more.
         ShowWindow(window, showCommand(show));
+        if (!shownAs(window, show))
+            ShowWindow(window, showCommand(show));
         UpdateWindow(window);
 
         MSG message;
@@ -191,8 +213,8 @@ public:
     }
 
 private:
-    ComApartment m_com;
     OleSession m_ole;
+    std::optional<ComApartment> m_com;  // after OLE, undone before it
     win32::BusyCursor m_busy;
     ShowRequest m_show;
 };

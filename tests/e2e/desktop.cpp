@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace e2e {
 
@@ -273,11 +274,13 @@ std::vector<IconImage> Desktop::icons(WindowId window)
     std::vector<std::uint32_t> data = property32(window, "_NET_WM_ICON", XCB_ATOM_CARDINAL);
     std::vector<IconImage> images;
     for (std::size_t at = 0; at + 2 <= data.size();) {
-        IconImage image{static_cast<int>(data[at]), static_cast<int>(data[at + 1])};
+        IconImage image{static_cast<int>(data[at]), static_cast<int>(data[at + 1]), {}};
         std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
         if (image.width <= 0 || image.height <= 0 || at + 2 + pixels > data.size())
             break;
-        images.push_back(image);
+        const auto first = data.begin() + static_cast<std::ptrdiff_t>(at + 2);
+        image.pixels.assign(first, first + static_cast<std::ptrdiff_t>(pixels));
+        images.push_back(std::move(image));
         at += 2 + pixels;
     }
     return images;

@@ -33,6 +33,7 @@ struct Rect {
 
 struct IconImage {
     int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // ARGB, row by row from the top
 };
 
 class Desktop {

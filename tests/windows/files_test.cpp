@@ -67,7 +67,7 @@ TEST_F(Files, ALockedFileShowsTheBusyCursorThenTheBoxAndTheNextClickWritesThePen
     ASSERT_TRUE(box);
     EXPECT_EQ(box->message(), "database is locked.");
     EXPECT_EQ(box->box["owner"], "TForm1/Form1");
-    EXPECT_TRUE(box->hasIcon);
+    EXPECT_EQ(box->icon, "error");
     EXPECT_EQ(box->buttons(), std::vector<std::string>{"OK"});
     EXPECT_TRUE(session->dismissBox(boxes.front()));
     // Dismissing the box left the pointer where the box was; back over the

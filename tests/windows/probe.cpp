@@ -144,12 +144,58 @@ std::optional<BoxReport> probeBox(const std::string& title)
             report.box = line;
         else if (line.kind == "part" || line.kind == "icon")
             report.parts.push_back(line);
-        if (line.kind == "icon")
-            report.hasIcon = true;
     }
     if (report.box.kind.empty())
         return std::nullopt;
+    for (const ProbeLine& font : probeFonts(title)) {
+        if (font["window"] == title && !font["icon"].empty())
+            report.icon = font["icon"];
+    }
     return report;
+}
+
+namespace {
+
+std::optional<ProbeLine> probeLine(const std::string& command)
+{
+    if (const std::optional<std::vector<ProbeLine>> lines = runProbe({command})) {
+        for (const ProbeLine& line : *lines) {
+            if (line.kind == command)
+                return line;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ProbeLine> probeClipboard()
+{
+    return probeLine("clipboard");
+}
+
+std::optional<std::string> probePaste()
+{
+    if (const std::optional<ProbeLine> line = probeLine("paste"))
+        return (*line)["text"];
+    return std::nullopt;
+}
+
+std::vector<std::uint32_t> probeMainIcon(const std::string& program, int size)
+{
+    std::vector<std::uint32_t> argb;
+    const std::optional<std::vector<ProbeLine>> lines =
+        runProbe({"mainicon", windowsPath(program), std::to_string(size)});
+    if (!lines)
+        return argb;
+    for (const ProbeLine& line : *lines) {
+        if (line.kind != "mainicon")
+            continue;
+        const std::string hex = line["argb"];
+        for (std::size_t at = 0; at + 8 <= hex.size(); at += 8)
+            argb.push_back(static_cast<std::uint32_t>(std::stoul(hex.substr(at, 8), nullptr, 16)));
+    }
+    return argb;
 }
 
 std::vector<ProbeLine> probeFonts(const std::string& title)

@@ -3,6 +3,7 @@
 // under wine beside it, and parsed here.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,7 +42,10 @@ std::optional<WindowReport> probeWindow(const std::string& title);
 struct BoxReport {
     ProbeLine box;
     std::vector<ProbeLine> parts;
-    bool hasIcon = false;
+    // Which of the system's icons the box shows, as its own process reads
+    // it: "error", "warning", "information", "question", "other"; empty for
+    // none.
+    std::string icon;
 
     // The box's message: the text of its static text part.
     std::string message() const;
@@ -49,7 +53,23 @@ struct BoxReport {
 };
 std::optional<BoxReport> probeBox(const std::string& title);
 
-// The font of each window of the program showing `title`, read inside it.
+// Who holds the clipboard ("owner": class/title of the window, and
+// "ownerProcess") and its "sequence" number, which each change raises;
+// nothing on it is rendered.
+std::optional<ProbeLine> probeClipboard();
+// The clipboard's text as a Windows program that pastes reads it; nothing
+// when it holds no text.
+std::optional<std::string> probePaste();
+
+// The Windows program's icon MAINICON at `size` pixels, as the X server
+// shows a window's icon (ARGB, row by row from the top); empty when the
+// program has none.
+std::vector<std::uint32_t> probeMainIcon(const std::string& program, int size);
+
+// The font of each window of the program showing `title`, read inside it:
+// its description and, where the window has a font of the system's, its
+// "textHeight" as the system measures it; and for a picture, the "icon"
+// it shows (BoxReport::icon).
 std::vector<ProbeLine> probeFonts(const std::string& title);
 
 }  // namespace windows

@@ -77,7 +77,7 @@ TEST_P(StartupFaults, EndTheProgramWithTheApplicationErrorBoxAndLeaveTheFileAlon
     ASSERT_TRUE(message) << "the box says: " << box->message();
     EXPECT_NE(message->find(GetParam().engineSays), std::string::npos) << *message;
     EXPECT_EQ(message->back(), '.');
-    EXPECT_TRUE(box->hasIcon) << "no error icon";
+    EXPECT_EQ(box->icon, "error");
     EXPECT_EQ(box->buttons(), std::vector<std::string>{"OK"});
     EXPECT_EQ(box->box["owner"], "") << "a start-up box belongs to no window";
     EXPECT_FALSE(probeWindow("Form1")) << "a window was made";
@@ -137,7 +137,7 @@ TEST_F(Startup, AnErrorInFormCreateIsReportedAndTheWindowOpens)
     const std::optional<BoxReport> box = waitForBox("multiplayer");
     ASSERT_TRUE(box) << "no box titled with the application's title";
     EXPECT_EQ(box->message(), "ADOTable1: Field 'Message' not found.");
-    EXPECT_TRUE(box->hasIcon);
+    EXPECT_EQ(box->icon, "error");
     const std::optional<WindowId> shown = session->waitForBox("multiplayer");
     ASSERT_TRUE(shown);
     EXPECT_TRUE(session->dismissBox(*shown));
@@ -181,11 +181,14 @@ TEST_F(Startup, TheTitleAndTheModuleNameComeFromTheExecutablesName)
     EXPECT_EQ(session->process().waitForExit(kPatience), 1);
 }
 
-// The show command a desktop starts the program with (STARTUPINFO), given
-// here by the probe, which starts it and ends with its exit code.
+// The show command a desktop starts the program with (STARTUPINFO's
+// wShowWindow), given here by the probe, which starts it and ends with its
+// exit code. Only show-maximised and show-minimised-without-activation
+// change how the window first opens; with any other, or none, it opens as
+// designed: shown, neither maximised nor minimised, and active.
 struct ShowCase {
     const char* name;
-    const char* command;
+    const char* command;  // SW_..., or "none"
     bool zoomed, iconic, foreground;
 };
 
@@ -203,25 +206,41 @@ TEST_P(ShowCommand, ShowsTheWindowAsAsked)
     testing_support::ChildProcess launcher(
         wineCommand(probeProgram(), {"launch", GetParam().command, windowsPath(program("sqlite"))}),
         logs.path() + "/launcher.log");
+    auto asAsked = [&](const WindowReport& report) {
+        return report.window["visible"] == "1" && report.window.number("zoomed") == GetParam().zoomed &&
+               report.window.number("iconic") == GetParam().iconic &&
+               (report.window.number("foreground") == 1) == GetParam().foreground;
+    };
     std::optional<WindowReport> report;
-    ASSERT_TRUE(eventually([&] {
-        report = probeWindow("Form1");
-        return report && report->window["visible"] == "1" && report->window.number("zoomed") == GetParam().zoomed &&
-               report->window.number("iconic") == GetParam().iconic;
-    })) << (report ? "zoomed " + report->window["zoomed"] + ", iconic " + report->window["iconic"] : "no window");
-    EXPECT_EQ(report->window.number("foreground") == 1, GetParam().foreground);
+    EXPECT_TRUE(eventually([&] { return (report = probeWindow("Form1")) && asAsked(*report); }))
+        << (report ? "visible " + report->window["visible"] + ", zoomed " + report->window["zoomed"] + ", iconic " +
+                         report->window["iconic"] + ", foreground " + report->window["foreground"]
+                   : "no window");
+    // Not only on the way there: the window stays so.
+    report = probeWindow("Form1");
+    EXPECT_TRUE(report && asAsked(*report));
 
+    // The program ends whatever it showed, so that no window of it is left
+    // for the next case.
     std::vector<WindowId> forms;
     ASSERT_TRUE(eventually([&] { return (forms = desktop.windows(0, "Form1", false)).size() == 1; }));
     desktop.close(forms.front());
     EXPECT_EQ(launcher.waitForExit(kPatience), 0) << launcher.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, ShowCommand,
-                         testing::Values(ShowCase{"Normal", "normal", false, false, true},
-                                         ShowCase{"Maximized", "maximized", true, false, true},
-                                         ShowCase{"MinimizedWithoutActivation", "minnoactive", false, true, false}),
-                         [](const testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
+constexpr ShowCase kAsDesigned(const char* name, const char* command)
+{
+    return ShowCase{name, command, false, false, true};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, ShowCommand,
+    testing::Values(kAsDesigned("None", "none"), kAsDesigned("Hide", "0"), kAsDesigned("ShowNormal", "1"),
+                    kAsDesigned("ShowMinimized", "2"), ShowCase{"ShowMaximized", "3", true, false, true},
+                    kAsDesigned("ShowNoActivate", "4"), kAsDesigned("Show", "5"), kAsDesigned("Minimize", "6"),
+                    ShowCase{"ShowMinNoActive", "7", false, true, false}, kAsDesigned("ShowNA", "8"),
+                    kAsDesigned("Restore", "9"), kAsDesigned("ShowDefault", "10"), kAsDesigned("ForceMinimize", "11")),
+    [](const testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 
 #include <ostream>
+#include <utility>
 
 namespace windows {
 
@@ -80,7 +82,14 @@ TEST_F(Window, OpensAsDesigned)
     const e2e::Rect area = desktop.geometry(*form);
     EXPECT_EQ(area.width, 688);
     EXPECT_EQ(area.height, 446);
-    EXPECT_FALSE(desktop.icons(*form).empty()) << "no icon";
+    // The icon is the program's own, MAINICON, at each size the desktop has.
+    const std::vector<e2e::IconImage> icons = desktop.icons(*form);
+    EXPECT_FALSE(icons.empty()) << "no icon";
+    for (const e2e::IconImage& icon : icons) {
+        SCOPED_TRACE(std::to_string(icon.width) + "x" + std::to_string(icon.height));
+        EXPECT_EQ(icon.width, icon.height);
+        EXPECT_TRUE(probeMainIcon(program("sqlite"), icon.width) == icon.pixels) << "not the program's MAINICON";
+    }
     const std::vector<std::string> states = desktop.netWmState(*form);
     EXPECT_EQ(std::count(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), 0) << "no taskbar entry";
     EXPECT_EQ(session->close(*form), 0);
@@ -139,7 +148,8 @@ int mulDiv(int a, int b, int c)
 }
 
 // At 120 dots per inch the font grows by 120/96 and the layout by the
-// font's new text height over the design's 13, as the system measures it.
+// font's new text height over the design's 13, as the system measures it
+// in the program (the height of a line in the buttons' font, the window's).
 TEST_F(Window, FollowsTheScreensDensity)
 {
     auto db = freshDatabase("sqlite");
@@ -149,24 +159,32 @@ TEST_F(Window, FollowsTheScreensDensity)
     const std::optional<WindowReport> report = waitForWindowReport();
     ASSERT_TRUE(report);
     const std::vector<ProbeLine> fonts = probeFonts("Form1");
-    for (const ProbeLine& font : fonts) {
-        if (font["set"] == "1") {
-            EXPECT_EQ(font["height"], "-14") << font["class"];  // -11 * 120 / 96
-        }
+    long long textHeight = -1;
+    for (const auto& [windowClass, text] :
+         {std::pair{"SysListView32", ""}, std::pair{"SysHeader32", ""}, std::pair{"RichEdit50W", ""},
+          std::pair{"Button", "Button1"}, std::pair{"Button", "Refresh"}}) {
+        SCOPED_TRACE(std::string(windowClass) + " " + text);
+        const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const ProbeLine& line) {
+            return line["class"] == windowClass && (*text == '\0' || line["text"] == text);
+        });
+        ASSERT_NE(font, fonts.end()) << "the probe read no font";
+        EXPECT_EQ((*font)["set"], "1");
+        EXPECT_EQ((*font)["height"], "-14");  // -11 * 120 / 96
+        if (std::string(text) == "Button1")
+            textHeight = font->number("textHeight");
     }
-    const int textHeight = mulDiv(static_cast<int>(report->window.number("clientWidth")), 13, 688);
-    EXPECT_GT(textHeight, 13);
-    EXPECT_EQ(report->window.number("clientWidth"), mulDiv(688, textHeight, 13));
-    EXPECT_EQ(report->window.number("clientHeight"), mulDiv(446, textHeight, 13));
+    EXPECT_GT(textHeight, 13) << "the font's text height did not grow";
+    EXPECT_EQ(report->window.number("clientWidth"), mulDiv(688, static_cast<int>(textHeight), 13));
+    EXPECT_EQ(report->window.number("clientHeight"), mulDiv(446, static_cast<int>(textHeight), 13));
     ASSERT_EQ(report->controls.size(), std::size(kControls));
     for (std::size_t i = 0; i < std::size(kControls); ++i) {
         const ProbeLine& control = report->controls[i];
         const Place& place = kControls[i];
         SCOPED_TRACE(std::string(place.windowClass) + " " + place.text);
-        EXPECT_EQ(control.number("left"), mulDiv(place.left, textHeight, 13));
-        EXPECT_EQ(control.number("top"), mulDiv(place.top, textHeight, 13));
-        EXPECT_EQ(control.number("width"), mulDiv(place.width, textHeight, 13));
-        EXPECT_EQ(control.number("height"), mulDiv(place.height, textHeight, 13));
+        EXPECT_EQ(control.number("left"), mulDiv(place.left, static_cast<int>(textHeight), 13));
+        EXPECT_EQ(control.number("top"), mulDiv(place.top, static_cast<int>(textHeight), 13));
+        EXPECT_EQ(control.number("width"), mulDiv(place.width, static_cast<int>(textHeight), 13));
+        EXPECT_EQ(control.number("height"), mulDiv(place.height, static_cast<int>(textHeight), 13));
     }
     EXPECT_EQ(session->close(*waitForForm()), 0);
 }
@@ -214,10 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FirstMessage{"EmptyTable", std::nullopt, ""}),
     [](const testing::TestParamInfo<FirstMessage>& info) { return std::string(info.param.name); });
 
-// The rich edit control lays a paragraph out in time that grows with the
-// square of its length; of a first message past 4,096 bytes the window
-// shows the beginning and how long it is, and opens as soon as with a short
-// one, whatever the message holds.
+// Of a first message past 4,096 bytes the window under wine shows the
+// beginning and how long it is, whatever the message holds, and the window
+// then answers clicks; the time until it answered is printed as a figure.
 struct LongMessage {
     const char* name;
     std::size_t characters;
@@ -231,7 +248,7 @@ void PrintTo(const LongMessage& c, std::ostream* out)
 
 class LongFirstMessage : public WindowsTest, public testing::WithParamInterface<LongMessage> {};
 
-TEST_P(LongFirstMessage, ShowsPromptlyAndTheWindowAnswers)
+TEST_P(LongFirstMessage, UnderWineShowsItsStartAndTheWindowAnswers)
 {
     auto db = freshDatabase("sqlite");
     db->insertRow("Messages", {"Username", "Message"}, {Cell("a"), Cell(std::string(GetParam().characters, 'x'))});
@@ -259,6 +276,28 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\r\n[The rest of this message is not shown: it is 16,777,216 bytes long, and "
                                     "the first 4,096 are shown.]"}),
     [](const testing::TestParamInfo<LongMessage>& info) { return std::string(info.param.name); });
+
+// The cut is wine's alone: the text box's rule (run here by the probe, which
+// links it) goes by the export by which a program tells wine's ntdll.dll,
+// and takes a message whole on a system without it.
+TEST(TextBoxLimit, FollowsTheCheckForWine)
+{
+    struct Case {
+        std::string library;
+        const char* longest;
+    };
+    const Case cases[] = {
+        {"ntdll.dll", "4096"},      // wine's own, under which the tests run
+        {"kernel32.dll", "whole"},  // a system library without that export
+        {windowsPath((std::filesystem::path(probeProgram()).parent_path() / "wine_lookalike.dll").string()), "4096"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        const std::optional<std::vector<ProbeLine>> lines = runProbe({"longest", c.library});
+        ASSERT_TRUE(lines && lines->size() == 1) << "the probe could not load it";
+        EXPECT_EQ(lines->front()["text"], c.longest);
+    }
+}
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 #include "ui/win32/win32_controls.h"
 
 #include "core/exceptions.h"
+#include "ui/win32/text_box_limit.h"
 #include "ui/win32/utf16.h"
 #include "ui/win32/win32_font.h"
 
 #include <commctrl.h>
+#include <ole2.h>
 #include <richedit.h>
 
 #include <algorithm>
@@ -68,6 +70,21 @@ DWORD CALLBACK streamIn(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* writte
     source->offset += bytes / sizeof(wchar_t);
     *written = static_cast<LONG>(bytes);
     return 0;
+}
+
+// What the user copied or cut in the text box lies on the clipboard as the
+// rich edit control's own data object, which OLE asks for the text only when
+// a program pastes. Rendered now, while the control and its library are
+// still there, the text stays on the clipboard after the program has ended,
+// as with any program; left to OLE's tear-down, it would be asked of code
+// that is no longer loaded. The control does not hand its data object out:
+// the clipboard held by this thread's OLE window is what OleIsCurrentClipboard
+// would tell of it.
+void keepWhatWasCopied()
+{
+    HWND owner = GetClipboardOwner();
+    if (owner != nullptr && GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId())
+        OleFlushClipboard();
 }
 
 }  // namespace
@@ -138,6 +155,7 @@ Win32TextBox::Win32TextBox(HWND parent, int id)
 
 Win32TextBox::~Win32TextBox()
 {
+    keepWhatWasCopied();
     RemoveWindowSubclass(hwnd(), &passTabOn, kPassTabOn);
 }
 
@@ -153,15 +171,9 @@ void Win32TextBox::setText(std::string_view utf8)
         throw core::Exception("Cannot show the text in the text box");
 }
 
-// The rich edit control lays a paragraph out in time that grows with the
-// square of its length (under wine: 4,096 characters in under a second,
-// 16,384 in over ten, a 16 MiB message not in ten minutes), and the window
-// stays shut all that while: so that one message cannot keep every copy
-// from opening, the window shows the start of a longer one and says how
-// long it is.
 std::size_t Win32TextBox::longestText() const
 {
-    return 4096;
+    return longestTextShown(GetModuleHandleW(L"ntdll.dll"));
 }
 
 std::string Win32TextBox::text() const

@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace probe {
 
@@ -51,6 +53,55 @@ inline std::wstring className(HWND window)
     wchar_t name[256] = {};
     GetClassNameW(window, name, 256);
     return name;
+}
+
+// An icon's picture as the X server shows a window's icon: ARGB, row by row
+// from the top; where the colour bitmap carries no alpha, the mask gives it.
+// Empty when the icon cannot be read.
+struct IconPixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+
+    bool operator==(const IconPixels&) const = default;
+};
+
+inline IconPixels iconPixels(HICON icon)
+{
+    IconPixels pixels;
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info))
+        return pixels;
+    BITMAP color{};
+    if (info.hbmColor != nullptr && GetObjectW(info.hbmColor, sizeof(color), &color) != 0) {
+        BITMAPINFO format{};
+        format.bmiHeader.biSize = sizeof(format.bmiHeader);
+        format.bmiHeader.biWidth = color.bmWidth;
+        format.bmiHeader.biHeight = -color.bmHeight;  // from the top
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+        std::vector<std::uint32_t> argb(static_cast<std::size_t>(color.bmWidth) * color.bmHeight);
+        std::vector<std::uint32_t> mask(argb.size());
+        HDC screen = GetDC(nullptr);
+        const bool read =
+            GetDIBits(screen, info.hbmColor, 0, color.bmHeight, argb.data(), &format, DIB_RGB_COLORS) != 0 &&
+            GetDIBits(screen, info.hbmMask, 0, color.bmHeight, mask.data(), &format, DIB_RGB_COLORS) != 0;
+        ReleaseDC(nullptr, screen);
+        bool alpha = false;
+        for (std::uint32_t pixel : argb)
+            alpha = alpha || (pixel & 0xFF000000u) != 0;
+        if (read) {
+            for (std::size_t i = 0; i < argb.size(); ++i) {
+                if (!alpha && (mask[i] & 0x00FFFFFFu) == 0)
+                    argb[i] |= 0xFF000000u;
+            }
+            pixels = IconPixels{color.bmWidth, color.bmHeight, std::move(argb)};
+        }
+    }
+    if (info.hbmColor != nullptr)
+        DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return pixels;
 }
 
 // One line, handed to `write` whole when it goes out of scope.

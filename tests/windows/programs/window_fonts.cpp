@@ -1,9 +1,11 @@
 // window_fonts.dll: the window probe's font reader. The system hands a
-// window's font (WM_GETFONT) only to its own process, so the probe loads
-// this into the program's process; there it asks each of the process's
-// windows and controls for its font, reads the font's description
-// (GetObjectW: face, height, weight, charset), writes one line per window
-// to the probe's pipe, and unloads itself.
+// window's font (WM_GETFONT) and a picture's icon only to its own process,
+// so the probe loads this into the program's process; there it asks each of
+// the process's windows and controls for its font, reads the font's
+// description (GetObjectW: face, height, weight, charset) and its text
+// height as the system measures it, tells which of the system's icons a
+// picture control shows, writes one line per window to the probe's pipe,
+// and unloads itself.
 #include "tests/windows/programs/probe_output.h"
 
 #include <richedit.h>
@@ -59,8 +61,45 @@ bool richEditFont(HWND window, LOGFONTW& log)
     return true;
 }
 
+// Which of the system's icons a picture control (a static control with
+// SS_ICON) shows: "error", "warning", "information", "question", "other";
+// empty for any other window.
+std::string systemIcon(HWND window)
+{
+    if (probe::className(window) != L"Static" || (GetWindowLongW(window, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+        return {};
+    DWORD_PTR shown = 0;
+    SendMessageTimeoutW(window, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &shown);
+    const probe::IconPixels picture = probe::iconPixels(reinterpret_cast<HICON>(shown));
+    if (picture.argb.empty())
+        return "other";
+    const struct {
+        const wchar_t* id;
+        const char* name;
+    } icons[] = {
+        {IDI_ERROR, "error"}, {IDI_WARNING, "warning"}, {IDI_INFORMATION, "information"}, {IDI_QUESTION, "question"}};
+    for (const auto& icon : icons) {
+        if (probe::iconPixels(LoadIconW(nullptr, icon.id)) == picture)
+            return icon.name;
+    }
+    return "other";
+}
+
+// The height of a line of text in the font, as the system measures it.
+long textHeight(HFONT font)
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return metrics.tmHeight;
+}
+
 void describe(HWND window, HWND topLevel, const probe::Line::Writer& write)
 {
+    long measured = -1;
     LOGFONTW log{};
     bool known = false;
     if (probe::className(window) == L"RichEdit50W") {
@@ -69,13 +108,16 @@ void describe(HWND window, HWND topLevel, const probe::Line::Writer& write)
         DWORD_PTR font = 0;
         SendMessageTimeoutW(window, WM_GETFONT, 0, 0, SMTO_ABORTIFHUNG, 5000, &font);
         known = font != 0 && GetObjectW(reinterpret_cast<HFONT>(font), sizeof(log), &log) != 0;
+        if (known)
+            measured = textHeight(reinterpret_cast<HFONT>(font));
     }
     probe::Line line("font", write);
     line.add("window", probe::utf8(text(topLevel)))
         .add("class", probe::utf8(probe::className(window)))
         .add("parent", probe::utf8(probe::className(GetParent(window))))
         .add("text", probe::utf8(text(window)))
-        .add("set", known ? 1 : 0);
+        .add("set", known ? 1 : 0)
+        .add("icon", systemIcon(window));
     if (known) {
         line.add("face", probe::utf8(log.lfFaceName))
             .add("height", log.lfHeight)
@@ -83,7 +125,8 @@ void describe(HWND window, HWND topLevel, const probe::Line::Writer& write)
             .add("italic", log.lfItalic)
             .add("underline", log.lfUnderline)
             .add("strikeout", log.lfStrikeOut)
-            .add("charset", log.lfCharSet);
+            .add("charset", log.lfCharSet)
+            .add("textHeight", measured);
     }
 }
 

@@ -9,21 +9,38 @@
 //                                the thread's focus and active window
 //   window_probe box TITLE       a message box titled TITLE: its parts and owner
 //   window_probe fonts TITLE     the font of each window of the program that
-//                                shows the window titled TITLE (WM_GETFONT,
-//                                read inside its process: window_fonts.dll)
+//                                shows the window titled TITLE (WM_GETFONT)
+//                                and its text height, and which of the
+//                                system's icons a picture shows, read inside
+//                                its process (window_fonts.dll)
+//   window_probe clipboard       who holds the clipboard, and its sequence
+//                                number; nothing on it is rendered
+//   window_probe paste           the clipboard's text, as any program that
+//                                pastes reads it (CF_UNICODETEXT)
+//   window_probe longest LIBRARY the longest first message the program's text
+//                                box takes whole on a system whose ntdll.dll
+//                                were LIBRARY ("whole": no limit of its own)
+//   window_probe mainicon PROGRAM SIZE
+//                                PROGRAM's icon MAINICON at SIZE pixels, as
+//                                the X server shows a window's icon (ARGB hex)
 //   window_probe launch SHOW PROGRAM
 //                                starts PROGRAM with the show command SHOW
-//                                (normal, maximized, minnoactive), as a desktop
-//                                would, and ends with its exit code
+//                                (a number, SW_...; "none": no show command),
+//                                as a desktop would, and ends with its exit
+//                                code
 //
 // Exit code 2 when nothing matches.
 #include "tests/windows/programs/probe_output.h"
+#include "ui/win32/text_box_limit.h"
 
 #include <commctrl.h>
 #include <richedit.h>
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -236,17 +253,90 @@ int fonts(const std::wstring& title)
     return 0;
 }
 
+int clipboard()
+{
+    HWND owner = GetClipboardOwner();
+    DWORD processId = 0;
+    if (owner != nullptr)
+        GetWindowThreadProcessId(owner, &processId);
+    Line("clipboard")
+        .add("owner", describeWindow(owner))
+        .add("ownerProcess", static_cast<long long>(processId))
+        .add("sequence", static_cast<long long>(GetClipboardSequenceNumber()));
+    return 0;
+}
+
+int paste()
+{
+    // Another program may hold the clipboard open for a moment.
+    bool open = false;
+    for (int tries = 0; tries < 50 && !(open = OpenClipboard(nullptr)); ++tries)
+        Sleep(100);
+    if (!open) {
+        Line("failed").add("error", static_cast<long long>(GetLastError()));
+        return 2;
+    }
+    int result = 2;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+            // The text ends at its terminator, whatever the block's size.
+            const std::size_t characters = wcsnlen(text, GlobalSize(data) / sizeof(wchar_t));
+            Line("paste").add("text", utf8(std::wstring(text, characters)));
+            GlobalUnlock(data);
+            result = 0;
+        }
+    }
+    CloseClipboard();
+    return result;
+}
+
+int longest(const std::wstring& library)
+{
+    HMODULE module = LoadLibraryW(library.c_str());
+    if (module == nullptr) {
+        Line("failed").add("error", static_cast<long long>(GetLastError()));
+        return 2;
+    }
+    const std::size_t longest = ui::win32::longestTextShown(module);
+    Line("longest").add("text", longest == std::numeric_limits<std::size_t>::max() ? "whole" : std::to_string(longest));
+    FreeLibrary(module);
+    return 0;
+}
+
+int mainIcon(const std::wstring& program, const std::wstring& size)
+{
+    HMODULE module =
+        LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (module == nullptr) {
+        Line("failed").add("error", static_cast<long long>(GetLastError()));
+        return 2;
+    }
+    const int pixels = static_cast<int>(std::wcstol(size.c_str(), nullptr, 10));
+    HICON icon = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, pixels, pixels, 0));
+    const probe::IconPixels picture = probe::iconPixels(icon);
+    if (icon != nullptr)
+        DestroyIcon(icon);
+    FreeLibrary(module);
+    if (picture.argb.empty())
+        return 2;
+    std::string hex;
+    char digits[16];
+    for (std::uint32_t pixel : picture.argb) {
+        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(pixel));
+        hex += digits;
+    }
+    Line("mainicon").add("width", picture.width).add("height", picture.height).add("argb", hex);
+    return 0;
+}
+
 int launch(const std::wstring& show, const std::wstring& program)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    if (show == L"maximized")
-        startup.wShowWindow = SW_SHOWMAXIMIZED;
-    else if (show == L"minnoactive")
-        startup.wShowWindow = SW_SHOWMINNOACTIVE;
-    else
-        startup.wShowWindow = SW_SHOWNORMAL;
+    if (show != L"none") {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(std::wcstoul(show.c_str(), nullptr, 10));
+    }
     std::wstring commandLine = L"\"" + program + L"\"";
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
@@ -279,10 +369,20 @@ int main()
         result = box(argv[2]);
     else if (command == L"fonts" && argc == 3)
         result = fonts(argv[2]);
+    else if (command == L"clipboard" && argc == 2)
+        result = clipboard();
+    else if (command == L"paste" && argc == 2)
+        result = paste();
+    else if (command == L"longest" && argc == 3)
+        result = longest(argv[2]);
+    else if (command == L"mainicon" && argc == 4)
+        result = mainIcon(argv[2], argv[3]);
     else if (command == L"launch" && argc == 4)
         result = launch(argv[2], argv[3]);
     else
-        std::fprintf(stderr, "usage: window_probe window|box|fonts TITLE | launch SHOW PROGRAM\n");
+        std::fprintf(stderr,
+                     "usage: window_probe window|box|fonts TITLE | clipboard | paste | longest LIBRARY | mainicon "
+                     "PROGRAM SIZE | launch SHOW PROGRAM\n");
     LocalFree(argv);
     std::fflush(stdout);
     return result;
