@@ -10,7 +10,7 @@
 // moves the focus on; the box takes no tab characters from the keyboard.
 #pragma once
 
-#include "ui/linux/text_lines.h"
+#include "ui/linux/text_box/text_lines.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

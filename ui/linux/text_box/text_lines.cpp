@@ -1,4 +1,4 @@
-#include "ui/linux/text_lines.h"
+#include "ui/linux/text_box/text_lines.h"
 
 #include <QChar>
 

@@ -1,7 +1,7 @@
 // Where a text box's lines begin: the wrapping rules on characters of fixed
 // widths, and lines found again after changes to the text, which must be the
 // lines of the changed text found from scratch.
-#include "ui/linux/text_lines.h"
+#include "ui/linux/text_box/text_lines.h"
 
 #include <gtest/gtest.h>
 
