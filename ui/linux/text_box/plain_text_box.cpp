@@ -1,6 +1,7 @@
 #include "ui/linux/text_box/plain_text_box.h"
 
 #include "ui/linux/text_box/plain_text_box_accessible.h"
+#include "ui/linux/text_box/text_boundaries.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -28,49 +29,10 @@ namespace {
 
 constexpr qreal kMargin = 4;        // between the frame and the text, as in Qt's text boxes
 constexpr qreal kTabDistance = 80;  // Qt's default tab stops
-constexpr std::size_t kUndoSteps = 100;
 // One step of finding the remaining lines takes at most this long, so that
 // the window answers in between.
 constexpr qint64 kFindingStepNanoseconds = 8'000'000;
 constexpr qsizetype kFindingChunk = 1 << 15;
-// How much text around a position the boundaries of characters and words are
-// looked for in, and an input method is shown: a bound, so that neither
-// costs more in a longer text.
-constexpr qsizetype kNearby = 1024;
-
-// The boundaries of one kind (characters, words) in the text near a
-// position, kNearby code units either way, as positions of the whole text.
-class NearbyBoundaries {
-public:
-    NearbyBoundaries(QTextBoundaryFinder::BoundaryType type, const QString& text, qsizetype position)
-        : m_from(std::max<qsizetype>(position - kNearby, 0)),
-          m_to(std::min(position + kNearby, text.size())),
-          m_buffer(static_cast<std::size_t>(m_to - m_from) + 1),
-          m_finder(type, text.constData() + m_from, m_to - m_from, m_buffer.data(),
-                   static_cast<qsizetype>(m_buffer.size()))
-    {
-        m_finder.setPosition(position - m_from);
-    }
-
-    qsizetype from() const { return m_from; }
-    qsizetype to() const { return m_to; }
-    bool atBoundary() const { return m_finder.isAtBoundary(); }
-    bool startsItem() const { return (m_finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem) != 0; }
-    void moveTo(qsizetype position) { m_finder.setPosition(position - m_from); }
-    // The next boundary on in that direction; -1 when there is none.
-    qsizetype step(int direction)
-    {
-        const qsizetype next = direction > 0 ? m_finder.toNextBoundary() : m_finder.toPreviousBoundary();
-        return next < 0 ? -1 : m_from + next;
-    }
-
-private:
-    qsizetype m_from;
-    qsizetype m_to;
-    std::vector<uchar> m_buffer;
-    QTextBoundaryFinder m_finder;
-};
-
 TextLines::Measure measureFor(const QFont& font)
 {
     return [metrics = QFontMetricsF(font)](char32_t c) {
@@ -97,7 +59,12 @@ bool typesText(const QKeyEvent* event)
 
 }  // namespace
 
-PlainTextBox::PlainTextBox(QWidget* parent) : QAbstractScrollArea(parent), m_lines(m_text, measureFor(font()))
+PlainTextBox::PlainTextBox(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_document(
+          [this](qsizetype at, const QString& removed, const QString& added) { textChanged(at, removed, added); }),
+      m_text(m_document.text()),
+      m_lines(m_text, measureFor(font()))
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -114,22 +81,9 @@ PlainTextBox::~PlainTextBox() = default;
 
 void PlainTextBox::setPlainText(const QString& text)
 {
-    const QString before = QAccessible::isActive() ? m_text : QString();
-    m_text = text;
-    m_cursor = m_anchor = 0;
-    m_cursorAtLineEnd = false;
-    m_goalX = -1;
     m_preedit.clear();
-    m_undo.clear();
-    m_redo.clear();
-    m_typing = false;
-    m_lines.textReplaced();
+    m_document.setText(text);
     verticalScrollBar()->setValue(0);
-    linesChanged();
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent changed(this, 0, before, m_text);
-        QAccessible::updateAccessibility(&changed);
-    }
 }
 
 qsizetype PlainTextBox::lineCount()
@@ -147,24 +101,14 @@ QString PlainTextBox::lineText(qsizetype line)
 
 void PlainTextBox::setSelection(qsizetype anchor, qsizetype cursor)
 {
-    const qsizetype size = m_text.size();
-    m_anchor = std::clamp<qsizetype>(anchor, 0, size);
-    placeCursor(std::clamp<qsizetype>(cursor, 0, size), true);
-}
-
-QString PlainTextBox::selectedText() const
-{
-    const qsizetype from = std::min(m_cursor, m_anchor);
-    return m_text.mid(from, std::max(m_cursor, m_anchor) - from);
+    m_document.setSelection(anchor, cursor);
+    placeCursor(m_document.cursor(), true);
 }
 
 void PlainTextBox::replace(qsizetype from, qsizetype to, const QString& text)
 {
-    const qsizetype size = m_text.size();
-    from = std::clamp<qsizetype>(from, 0, size);
-    to = std::clamp<qsizetype>(to, from, size);
-    m_typing = false;
-    apply({from, m_text.mid(from, to - from), text, m_cursor, m_anchor}, true);
+    m_document.replace(from, to, text);
+    edited();
 }
 
 // ---- Lines and where they are drawn
@@ -308,8 +252,8 @@ QTextLayout& PlainTextBox::layoutOf(qsizetype line)
     option.setTabStopDistance(kTabDistance);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
-    if (!m_preedit.isEmpty() && visualLineOf(m_cursor) == line)
-        layout->setPreeditArea(static_cast<int>(m_cursor - start), m_preedit);
+    if (!m_preedit.isEmpty() && visualLineOf(m_document.cursor()) == line)
+        layout->setPreeditArea(static_cast<int>(m_document.cursor() - start), m_preedit);
     layout->beginLayout();
     QTextLine textLine = layout->createLine();
     textLine.setLineWidth(wrapWidth());
@@ -323,7 +267,7 @@ QTextLayout& PlainTextBox::layoutOf(qsizetype line)
 qsizetype PlainTextBox::visualLineOf(qsizetype position)
 {
     const qsizetype line = m_lines.lineOf(position);
-    if (m_cursorAtLineEnd && position == m_cursor && line > 0 && position == m_lines.start(line) &&
+    if (m_cursorAtLineEnd && position == m_document.cursor() && line > 0 && position == m_lines.start(line) &&
         !TextLines::isLineBreak(m_text.at(position - 1)))
         return line - 1;
     return line;
@@ -394,9 +338,9 @@ void PlainTextBox::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
-    const qsizetype from = std::min(m_cursor, m_anchor);
-    const qsizetype to = std::max(m_cursor, m_anchor);
-    const qsizetype caretLine = hasFocus() && m_caretShown ? visualLineOf(m_cursor) : -1;
+    const qsizetype from = std::min(m_document.cursor(), m_document.anchor());
+    const qsizetype to = std::max(m_document.cursor(), m_document.anchor());
+    const qsizetype caretLine = hasFocus() && m_caretShown ? visualLineOf(m_document.cursor()) : -1;
     const int bottom = std::min(event->rect().bottom(), viewport()->height());
     qreal y = kMargin;
     for (qsizetype line = verticalScrollBar()->value(); y < bottom && m_lines.exists(line); ++line, y += m_lineHeight) {
@@ -417,7 +361,7 @@ void PlainTextBox::paintEvent(QPaintEvent* event)
         }
         layout.draw(&painter, QPointF(kMargin, y), selection);
         if (line == caretLine) {
-            const int at = static_cast<int>(m_cursor - start) + static_cast<int>(m_preedit.size());
+            const int at = static_cast<int>(m_document.cursor() - start) + static_cast<int>(m_preedit.size());
             layout.drawCursor(&painter, QPointF(kMargin, y), at);
         }
     }
@@ -425,150 +369,120 @@ void PlainTextBox::paintEvent(QPaintEvent* event)
 
 // ---- Editing
 
-void PlainTextBox::apply(const Edit& edit, bool undoable)
+// The document changed: the lines from the change on are found again, and
+// screen readers are told.
+void PlainTextBox::textChanged(qsizetype at, const QString& removed, const QString& added)
 {
-    m_text.replace(edit.at, edit.removed.size(), edit.added);
-    m_lines.textChanged(edit.at, edit.removed.size(), edit.added.size());
-    if (undoable) {
-        const bool joins = m_typing && !m_undo.empty() && edit.removed.isEmpty() &&
-                           m_undo.back().at + m_undo.back().added.size() == edit.at;
-        if (joins)
-            m_undo.back().added += edit.added;
-        else
-            m_undo.push_back(edit);
-        if (m_undo.size() > kUndoSteps)
-            m_undo.pop_front();
-        m_redo.clear();
-    }
-    m_cursor = m_anchor = edit.at + edit.added.size();
+    if (at == 0 && added.size() == m_text.size())
+        m_lines.textReplaced();
+    else
+        m_lines.textChanged(at, removed.size(), added.size());
     m_cursorAtLineEnd = false;
     m_goalX = -1;
     linesChanged();
-    ensureVisible(m_cursor);
-    restartBlink();
-    if (QAccessible::isActive()) {
-        const auto at = static_cast<int>(edit.at);
-        if (edit.removed.isEmpty()) {
-            QAccessibleTextInsertEvent inserted(this, at, edit.added);
-            QAccessible::updateAccessibility(&inserted);
-        } else if (edit.added.isEmpty()) {
-            QAccessibleTextRemoveEvent removed(this, at, edit.removed);
-            QAccessible::updateAccessibility(&removed);
-        } else {
-            QAccessibleTextUpdateEvent replaced(this, at, edit.removed, edit.added);
-            QAccessible::updateAccessibility(&replaced);
-        }
+    if (!QAccessible::isActive())
+        return;
+    const auto position = static_cast<int>(at);
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent inserted(this, position, added);
+        QAccessible::updateAccessibility(&inserted);
+    } else if (added.isEmpty()) {
+        QAccessibleTextRemoveEvent taken(this, position, removed);
+        QAccessible::updateAccessibility(&taken);
+    } else {
+        QAccessibleTextUpdateEvent replaced(this, position, removed, added);
+        QAccessible::updateAccessibility(&replaced);
     }
 }
 
-void PlainTextBox::typed(const QString& text)
+// After an edit the cursor is in view, shown.
+void PlainTextBox::edited()
 {
-    const qsizetype from = std::min(m_cursor, m_anchor);
-    const qsizetype to = std::max(m_cursor, m_anchor);
-    if (from == to && text.isEmpty())
-        return;
-    const bool typing = from == to && text.size() == 1 && text != u"\n";
-    if (!typing)
-        m_typing = false;
-    apply({from, m_text.mid(from, to - from), text, m_cursor, m_anchor}, true);
-    m_typing = typing;
+    ensureVisible(m_document.cursor());
+    restartBlink();
+}
+
+void PlainTextBox::typed(const QString& text, TextDocument::Kind kind)
+{
+    m_document.insert(text, kind);
+    edited();
 }
 
 // Removes the selection, or else the text between the cursor and `otherEnd`.
-void PlainTextBox::removeSelectionOr(qsizetype otherEnd)
+void PlainTextBox::removeSelectionOr(qsizetype otherEnd, TextDocument::Kind kind)
 {
-    if (m_cursor == m_anchor)
-        m_anchor = otherEnd;
-    typed(QString());
+    m_document.remove(otherEnd, kind);
+    edited();
 }
 
 void PlainTextBox::undo()
 {
-    if (m_undo.empty())
-        return;
-    const Edit done = m_undo.back();
-    m_undo.pop_back();
-    apply({done.at, done.added, done.removed, 0, 0}, false);
-    m_anchor = done.anchorBefore;
-    m_cursor = done.cursorBefore;
-    m_redo.push_back(done);
-    m_typing = false;
-    ensureVisible(m_cursor);
+    m_document.undo();
+    edited();
 }
 
 void PlainTextBox::redo()
 {
-    if (m_redo.empty())
-        return;
-    const Edit again = m_redo.back();
-    m_redo.pop_back();
-    apply(again, false);
-    m_undo.push_back(again);
-    m_typing = false;
+    m_document.redo();
+    edited();
 }
 
 void PlainTextBox::copy()
 {
-    if (m_cursor != m_anchor)
+    if (m_document.cursor() != m_document.anchor())
         QGuiApplication::clipboard()->setText(selectedText());
 }
 
 void PlainTextBox::cut()
 {
     copy();
-    typed(QString());
+    typed(QString(), TextDocument::Kind::Other);
 }
 
 void PlainTextBox::paste(QClipboard::Mode mode)
 {
     // Plain text only: whatever else the clipboard offers is never read.
     const QString text = QGuiApplication::clipboard()->text(mode);
-    if (!text.isEmpty()) {
-        m_typing = false;
-        typed(text);
-    }
+    if (!text.isEmpty())
+        typed(text, TextDocument::Kind::Other);
 }
 
 // On X11 what is selected is offered to middle-click pasting elsewhere.
 void PlainTextBox::offerSelection()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (m_cursor != m_anchor && clipboard->supportsSelection())
+    if (m_document.cursor() != m_document.anchor() && clipboard->supportsSelection())
         clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
 void PlainTextBox::selectAll()
 {
-    m_anchor = 0;
-    m_cursor = m_text.size();
+    m_document.setSelection(0, m_text.size());
     m_cursorAtLineEnd = false;
-    m_typing = false;
     viewport()->update();
     offerSelection();
     if (QAccessible::isActive()) {
-        QAccessibleTextSelectionEvent selected(this, 0, static_cast<int>(m_cursor));
+        QAccessibleTextSelectionEvent selected(this, 0, static_cast<int>(m_document.cursor()));
         QAccessible::updateAccessibility(&selected);
     }
 }
 
 void PlainTextBox::placeCursor(qsizetype position, bool select)
 {
-    m_cursor = position;
-    if (!select)
-        m_anchor = position;
+    m_document.setSelection(select ? m_document.anchor() : position, position);
     m_cursorAtLineEnd = false;
-    m_typing = false;
-    ensureVisible(m_cursor);
+    ensureVisible(m_document.cursor());
     restartBlink();
     viewport()->update();
     if (QAccessible::isActive()) {
-        if (m_cursor != m_anchor) {
-            QAccessibleTextSelectionEvent selected(this, static_cast<int>(std::min(m_cursor, m_anchor)),
-                                                   static_cast<int>(std::max(m_cursor, m_anchor)));
-            selected.setCursorPosition(static_cast<int>(m_cursor));
+        if (m_document.cursor() != m_document.anchor()) {
+            QAccessibleTextSelectionEvent selected(
+                this, static_cast<int>(std::min(m_document.cursor(), m_document.anchor())),
+                static_cast<int>(std::max(m_document.cursor(), m_document.anchor())));
+            selected.setCursorPosition(static_cast<int>(m_document.cursor()));
             QAccessible::updateAccessibility(&selected);
         } else {
-            QAccessibleTextCursorEvent moved(this, static_cast<int>(m_cursor));
+            QAccessibleTextCursorEvent moved(this, static_cast<int>(m_document.cursor()));
             QAccessible::updateAccessibility(&moved);
         }
     }
@@ -576,28 +490,30 @@ void PlainTextBox::placeCursor(qsizetype position, bool select)
 
 void PlainTextBox::moveCursor(Move move, bool select)
 {
-    const qsizetype line = visualLineOf(m_cursor);
+    const qsizetype line = visualLineOf(m_document.cursor());
     const bool rtl = rightToLeft(line);
     if (rtl && (move == Move::Left || move == Move::Right))
         move = move == Move::Left ? Move::Right : Move::Left;
     else if (rtl && (move == Move::WordLeft || move == Move::WordRight))
         move = move == Move::WordLeft ? Move::WordRight : Move::WordLeft;
 
-    qsizetype target = m_cursor;
+    qsizetype target = m_document.cursor();
     bool atLineEnd = false;
-    const qreal goal = m_goalX >= 0 ? m_goalX : layoutOf(line).lineAt(0).cursorToX(int(m_cursor - m_lines.start(line)));
+    const qreal goal =
+        m_goalX >= 0 ? m_goalX : layoutOf(line).lineAt(0).cursorToX(int(m_document.cursor() - m_lines.start(line)));
     bool keepGoal = false;
     switch (move) {
     case Move::Left:
     case Move::Right:
-        if (!select && m_cursor != m_anchor)
-            target = move == Move::Left ? std::min(m_cursor, m_anchor) : std::max(m_cursor, m_anchor);
+        if (!select && m_document.cursor() != m_document.anchor())
+            target = move == Move::Left ? std::min(m_document.cursor(), m_document.anchor())
+                                        : std::max(m_document.cursor(), m_document.anchor());
         else
-            target = graphemeStep(m_cursor, move == Move::Left ? -1 : 1);
+            target = graphemeStep(m_text, m_document.cursor(), move == Move::Left ? -1 : 1);
         break;
     case Move::WordLeft:
     case Move::WordRight:
-        target = wordStep(m_cursor, move == Move::WordLeft ? -1 : 1);
+        target = wordStep(m_text, m_document.cursor(), move == Move::WordLeft ? -1 : 1);
         break;
     case Move::Up:
     case Move::Down:
@@ -640,50 +556,6 @@ void PlainTextBox::moveCursor(Move move, bool select)
     m_goalX = keepGoal ? goal : -1;
     if (select)
         offerSelection();
-}
-
-// Backspace takes one code point, so that a mark typed onto a letter goes
-// alone.
-qsizetype PlainTextBox::previousCodePoint(qsizetype position) const
-{
-    if (position <= 0)
-        return 0;
-    if (position >= 2 && m_text[position - 1].isLowSurrogate() && m_text[position - 2].isHighSurrogate())
-        return position - 2;
-    return position - 1;
-}
-
-qsizetype PlainTextBox::graphemeStep(qsizetype position, int direction) const
-{
-    NearbyBoundaries graphemes(QTextBoundaryFinder::Grapheme, m_text, position);
-    const qsizetype next = graphemes.step(direction);
-    return next < 0 ? position : next;
-}
-
-qsizetype PlainTextBox::wordStep(qsizetype position, int direction) const
-{
-    NearbyBoundaries words(QTextBoundaryFinder::Word, m_text, position);
-    // To the start of the next word, or of this or the previous one.
-    for (;;) {
-        const qsizetype next = words.step(direction);
-        if (next < 0)
-            return direction > 0 ? words.to() : words.from();
-        if (next == words.from() || next == words.to() || words.startsItem())
-            return next;
-    }
-}
-
-std::pair<qsizetype, qsizetype> PlainTextBox::wordAt(qsizetype position) const
-{
-    NearbyBoundaries words(QTextBoundaryFinder::Word, m_text, position);
-    qsizetype start = words.atBoundary() ? position : words.step(-1);
-    if (start < 0)
-        start = words.from();
-    words.moveTo(start);
-    qsizetype end = words.step(1);
-    if (end < 0)
-        end = words.to();
-    return {start, end};
 }
 
 // ---- Keyboard, mouse, focus, input methods
@@ -740,16 +612,16 @@ bool PlainTextBox::handleKey(QKeyEvent* event)
     else if (event->matches(QKeySequence::Redo))
         redo();
     else if (event->matches(QKeySequence::Delete))
-        removeSelectionOr(graphemeStep(m_cursor, 1));
+        removeSelectionOr(graphemeStep(m_text, m_document.cursor(), 1), TextDocument::Kind::Delete);
     else if (event->matches(QKeySequence::DeleteStartOfWord))
-        removeSelectionOr(wordStep(m_cursor, -1));
+        removeSelectionOr(wordStep(m_text, m_document.cursor(), -1), TextDocument::Kind::Other);
     else if (event->matches(QKeySequence::DeleteEndOfWord))
-        removeSelectionOr(wordStep(m_cursor, 1));
+        removeSelectionOr(wordStep(m_text, m_document.cursor(), 1), TextDocument::Kind::Other);
     else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier))
-        removeSelectionOr(previousCodePoint(m_cursor));
+        removeSelectionOr(previousCodePoint(m_text, m_document.cursor()), TextDocument::Kind::Backspace);
     else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
              event->matches(QKeySequence::InsertLineSeparator))
-        typed(QStringLiteral("\n"));
+        typed(QStringLiteral("\n"), TextDocument::Kind::Other);
     else if (typesText(event))
         typed(event->text());
     else
@@ -804,8 +676,8 @@ void PlainTextBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const auto [start, end] = wordAt(positionAt(event->position()));
-    m_anchor = start;
+    const auto [start, end] = wordAt(m_text, positionAt(event->position()));
+    m_document.setSelection(start, end);
     placeCursor(end, true);
     m_selecting = false;
     offerSelection();
@@ -814,20 +686,21 @@ void PlainTextBox::mouseDoubleClickEvent(QMouseEvent* event)
 void PlainTextBox::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    const bool selected = m_cursor != m_anchor;
+    const bool selected = m_document.cursor() != m_document.anchor();
     const auto add = [&menu](const QString& text, QKeySequence::StandardKey key, bool enabled, auto action) {
         QAction* item = menu.addAction(text, action);
         item->setShortcut(key);
         item->setEnabled(enabled);
     };
-    add(QStringLiteral("&Undo"), QKeySequence::Undo, !m_undo.empty(), [this] { undo(); });
-    add(QStringLiteral("&Redo"), QKeySequence::Redo, !m_redo.empty(), [this] { redo(); });
+    add(QStringLiteral("&Undo"), QKeySequence::Undo, m_document.canUndo(), [this] { undo(); });
+    add(QStringLiteral("&Redo"), QKeySequence::Redo, m_document.canRedo(), [this] { redo(); });
     menu.addSeparator();
     add(QStringLiteral("Cu&t"), QKeySequence::Cut, selected, [this] { cut(); });
     add(QStringLiteral("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
     add(QStringLiteral("&Paste"), QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
         [this] { paste(QClipboard::Clipboard); });
-    add(QStringLiteral("Delete"), QKeySequence::Delete, selected, [this] { typed(QString()); });
+    add(QStringLiteral("Delete"), QKeySequence::Delete, selected,
+        [this] { typed(QString(), TextDocument::Kind::Other); });
     menu.addSeparator();
     add(QStringLiteral("Select All"), QKeySequence::SelectAll, !m_text.isEmpty(), [this] { selectAll(); });
     menu.exec(event->globalPos());
@@ -876,12 +749,10 @@ void PlainTextBox::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {
-            const qsizetype size = m_text.size();
-            m_anchor = std::clamp<qsizetype>(m_cursor + event->replacementStart(), 0, size);
-            m_cursor = std::clamp<qsizetype>(m_anchor + event->replacementLength(), 0, size);
+            const qsizetype from = m_document.cursor() + event->replacementStart();
+            m_document.setSelection(from, from + event->replacementLength());
         }
-        m_typing = false;
-        typed(event->commitString());
+        typed(event->commitString(), TextDocument::Kind::Other);
     }
     m_preedit = event->preeditString();
     m_layouts.clear();
@@ -892,8 +763,8 @@ void PlainTextBox::inputMethodEvent(QInputMethodEvent* event)
 QVariant PlainTextBox::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     auto* self = const_cast<PlainTextBox*>(this);  // finding lines is a cache, not a change
-    const qsizetype nearFrom = std::max<qsizetype>(m_cursor - kNearby, 0);
-    const qsizetype nearTo = std::min(m_cursor + kNearby, m_text.size());
+    const qsizetype nearFrom = std::max<qsizetype>(m_document.cursor() - kNearby, 0);
+    const qsizetype nearTo = std::min(m_document.cursor() + kNearby, m_text.size());
     switch (query) {
     case Qt::ImEnabled:
         return true;
@@ -902,19 +773,19 @@ QVariant PlainTextBox::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImFont:
         return font();
     case Qt::ImCursorRectangle:
-        return self->characterRect(m_cursor).translated(viewport()->pos()).toRect();
+        return self->characterRect(m_document.cursor()).translated(viewport()->pos()).toRect();
     case Qt::ImAbsolutePosition:
-        return static_cast<qlonglong>(m_cursor);
+        return static_cast<qlonglong>(m_document.cursor());
     case Qt::ImCursorPosition:
-        return static_cast<int>(m_cursor - nearFrom);
+        return static_cast<int>(m_document.cursor() - nearFrom);
     case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(m_anchor, nearFrom, nearTo) - nearFrom);
+        return static_cast<int>(std::clamp(m_document.anchor(), nearFrom, nearTo) - nearFrom);
     case Qt::ImSurroundingText:
         return m_text.mid(nearFrom, nearTo - nearFrom);
     case Qt::ImTextBeforeCursor:
-        return m_text.mid(nearFrom, m_cursor - nearFrom);
+        return m_text.mid(nearFrom, m_document.cursor() - nearFrom);
     case Qt::ImTextAfterCursor:
-        return m_text.mid(m_cursor, nearTo - m_cursor);
+        return m_text.mid(m_document.cursor(), nearTo - m_document.cursor());
     case Qt::ImCurrentSelection:
         return selectedText();
     default:

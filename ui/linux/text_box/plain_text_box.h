@@ -10,6 +10,7 @@
 // moves the focus on; the box takes no tab characters from the keyboard.
 #pragma once
 
+#include "ui/linux/text_box/text_document.h"
 #include "ui/linux/text_box/text_lines.h"
 
 #include <QAbstractScrollArea>
@@ -17,7 +18,6 @@
 #include <QClipboard>
 #include <QString>
 
-#include <deque>
 #include <map>
 #include <memory>
 
@@ -32,7 +32,7 @@ public:
 
     // The whole text, as it is: never read as markup.
     void setPlainText(const QString& text);
-    const QString& toPlainText() const { return m_text; }
+    const QString& toPlainText() const { return m_document.text(); }
 
     // The lines as the box wraps them now (finding them all).
     qsizetype lineCount();
@@ -40,10 +40,10 @@ public:
 
     // The cursor and the other end of the selection (equal when nothing is
     // selected), as positions in the text.
-    qsizetype cursorPosition() const { return m_cursor; }
-    qsizetype anchorPosition() const { return m_anchor; }
+    qsizetype cursorPosition() const { return m_document.cursor(); }
+    qsizetype anchorPosition() const { return m_document.anchor(); }
     void setSelection(qsizetype anchor, qsizetype cursor);
-    QString selectedText() const;
+    QString selectedText() const { return m_document.selectedText(); }
 
     // Replaces part of the text as typing would, undoably.
     void replace(qsizetype from, qsizetype to, const QString& text);
@@ -79,18 +79,14 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
-    struct Edit {
-        qsizetype at = 0;
-        QString removed, added;
-        qsizetype cursorBefore = 0, anchorBefore = 0;
-    };
     enum class Move { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, LineStart, LineEnd, Start, End };
 
     bool handleKey(QKeyEvent* event);
     void moveCursor(Move move, bool select);
-    void typed(const QString& text);
-    void removeSelectionOr(qsizetype otherEnd);
-    void apply(const Edit& edit, bool undoable);
+    void textChanged(qsizetype at, const QString& removed, const QString& added);
+    void edited();
+    void typed(const QString& text, TextDocument::Kind kind = TextDocument::Kind::Typing);
+    void removeSelectionOr(qsizetype otherEnd, TextDocument::Kind kind);
     void undo();
     void redo();
     void copy();
@@ -113,22 +109,14 @@ private:
     bool rightToLeft(qsizetype line);
     bool endsSoftly(qsizetype line);
     qsizetype visualLineOf(qsizetype position);
-    qsizetype previousCodePoint(qsizetype position) const;
-    qsizetype graphemeStep(qsizetype position, int direction) const;
-    qsizetype wordStep(qsizetype position, int direction) const;
-    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
 
-    QString m_text;
+    TextDocument m_document;
+    const QString& m_text;  // the document's
     TextLines m_lines;
     int m_lineHeight = 1;
-    qsizetype m_cursor = 0;
-    qsizetype m_anchor = 0;
     bool m_cursorAtLineEnd = false;  // at a wrapped line's end rather than the next one's start
     qreal m_goalX = -1;              // where Up and Down aim, kept across lines
     QString m_preedit;               // an input method's text not yet given
-
-    std::deque<Edit> m_undo, m_redo;
-    bool m_typing = false;  // the last undoable edit was typed, so more typing joins it
 
     std::map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;  // the lines in view
     std::map<qsizetype, bool> m_directions;                       // by line: its paragraph is right to left
