@@ -68,6 +68,7 @@ PlainTextBox::PlainTextBox(QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(1);
@@ -118,6 +119,53 @@ qreal PlainTextBox::wrapWidth() const
     return std::max<qreal>(viewport()->width() - 2 * kMargin, 1);
 }
 
+// Page Up and Down scroll by the lines wholly in view, and the cursor keeps
+// its place in the box (a run of them keeps the place the first one left
+// from), as in Qt's text boxes; where there is no page left to scroll, the
+// cursor goes to the first or last line. Where Qt's box starts its first
+// line below a margin, the cursor counts as lower by the margin: on the
+// first page the cursor then goes one line further than the page.
+qsizetype PlainTextBox::pageLine(qsizetype line, bool up)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const qsizetype top = bar->value();
+    const qreal height = viewport()->height();
+    const auto lineTop = [this](qsizetype i) { return kMargin + static_cast<qreal>(i) * m_lineHeight; };
+    const auto offset = [&lineTop](qsizetype t) { return t == 0 ? -kMargin : lineTop(t); };
+    if (!m_pageRowKept)
+        m_pageRow = lineTop(line) - offset(top);
+    qreal row = m_pageRow;
+    qsizetype to = line;
+    if (!up) {
+        const qsizetype whole = static_cast<qsizetype>((height - (top == 0 ? kMargin : 0)) / m_lineHeight);
+        if (!m_lines.exists(top + whole)) {
+            while (m_lines.exists(to + 1))
+                ++to;
+            return to;
+        }
+        const qsizetype newTop = top + whole;
+        updateScrollBar();  // the lines found since reach the new top
+        bar->setValue(static_cast<int>(newTop));
+        do {
+            if (!m_lines.exists(to + 1))
+                break;
+            ++to;
+        } while (lineTop(to) < row + offset(newTop));
+        return to;
+    }
+    if (top == 0)
+        row = 0;
+    const qsizetype newTop =
+        std::max<qsizetype>(static_cast<qsizetype>(std::ceil((offset(top) - height - kMargin) / m_lineHeight)), 0);
+    bar->setValue(static_cast<int>(newTop));
+    do {
+        if (to == 0)
+            break;
+        --to;
+    } while (lineTop(to) > row + offset(newTop));
+    return to;
+}
+
 int PlainTextBox::visibleLines() const
 {
     return std::max(static_cast<int>((viewport()->height() - kMargin) / m_lineHeight), 1);
@@ -148,6 +196,11 @@ void PlainTextBox::updateScrollBar()
         return;
     m_updatingScrollBar = true;
     const int visible = visibleLines();
+    // Whether the bar shows at all rests on the lines found, never on an
+    // estimate: showing it narrows the lines, which are then found again,
+    // and an estimate that changed its answer would show and hide it for
+    // as long as the box is shown.
+    m_lines.exists(visible);
     const qsizetype top = std::max<qsizetype>(m_lines.estimatedCount() - visible, 0);
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, static_cast<int>(std::min<qsizetype>(top, INT_MAX)));
@@ -360,6 +413,8 @@ void PlainTextBox::paintEvent(QPaintEvent* event)
             selection.append(range);
         }
         layout.draw(&painter, QPointF(kMargin, y), selection);
+        if (m_dropAt >= 0 && line == visualLineOf(m_dropAt))
+            layout.drawCursor(&painter, QPointF(kMargin, y), static_cast<int>(m_dropAt - start));
         if (line == caretLine) {
             const int at = static_cast<int>(m_document.cursor() - start) + static_cast<int>(m_preedit.size());
             layout.drawCursor(&painter, QPointF(kMargin, y), at);
@@ -471,6 +526,7 @@ void PlainTextBox::placeCursor(qsizetype position, bool select)
 {
     m_document.setSelection(select ? m_document.anchor() : position, position);
     m_cursorAtLineEnd = false;
+    m_pageRowKept = false;
     ensureVisible(m_document.cursor());
     restartBlink();
     viewport()->update();
@@ -516,33 +572,34 @@ void PlainTextBox::moveCursor(Move move, bool select)
         target = wordStep(m_text, m_document.cursor(), move == Move::WordLeft ? -1 : 1);
         break;
     case Move::Up:
-    case Move::Down:
+    case Move::Down: {
+        const qsizetype to = move == Move::Up ? line - 1 : line + 1;
+        if (!m_lines.exists(to))
+            return;  // on the first or last line already, the cursor stays
+        target = std::min(m_lines.start(to) + layoutOf(to).lineAt(0).xToCursor(goal), m_lines.textEnd(to));
+        atLineEnd = target == m_lines.textEnd(to) && endsSoftly(to);
+        keepGoal = true;
+        break;
+    }
     case Move::PageUp:
     case Move::PageDown: {
-        const qsizetype step = move == Move::Up || move == Move::Down ? 1 : visibleLines();
-        const qsizetype to = move == Move::Up || move == Move::PageUp ? line - step : line + step;
-        if (to < 0) {
-            target = 0;
-        } else if (!m_lines.exists(to)) {
-            target = m_text.size();
-        } else {
-            const qsizetype start = m_lines.start(to);
-            target = std::min(start + layoutOf(to).lineAt(0).xToCursor(goal), m_lines.textEnd(to));
-            atLineEnd = target == m_lines.textEnd(to) && endsSoftly(to);
-            keepGoal = true;
-        }
-        if (move == Move::PageUp || move == Move::PageDown) {
-            QScrollBar* bar = verticalScrollBar();
-            bar->setValue(bar->value() + static_cast<int>(to - line));
-        }
+        const qsizetype to = pageLine(line, move == Move::PageUp);
+        target = std::min(m_lines.start(to) + layoutOf(to).lineAt(0).xToCursor(goal), m_lines.textEnd(to));
+        atLineEnd = target == m_lines.textEnd(to) && endsSoftly(to);
+        keepGoal = true;
         break;
     }
     case Move::LineStart:
         target = m_lines.start(line);
         break;
     case Move::LineEnd:
+        // Where a line wrapped after a space, before the space, so that
+        // what is typed goes on this line.
         target = m_lines.textEnd(line);
-        atLineEnd = endsSoftly(line);
+        if (endsSoftly(line) && target > m_lines.start(line) && m_text.at(target - 1).isSpace())
+            --target;
+        else
+            atLineEnd = endsSoftly(line);
         break;
     case Move::Start:
         target = 0;
@@ -551,7 +608,9 @@ void PlainTextBox::moveCursor(Move move, bool select)
         target = m_text.size();
         break;
     }
+    const bool paging = move == Move::PageUp || move == Move::PageDown;
     placeCursor(target, select);
+    m_pageRowKept = paging;
     m_cursorAtLineEnd = atLineEnd && target != m_text.size();
     m_goalX = keepGoal ? goal : -1;
     if (select)
@@ -637,52 +696,6 @@ void PlainTextBox::keyPressEvent(QKeyEvent* event)
         QAbstractScrollArea::keyPressEvent(event);
 }
 
-void PlainTextBox::mousePressEvent(QMouseEvent* event)
-{
-    bool atLineEnd = false;
-    const qsizetype position = positionAt(event->position(), &atLineEnd);
-    if (event->button() == Qt::LeftButton) {
-        placeCursor(position, event->modifiers() & Qt::ShiftModifier);
-        m_cursorAtLineEnd = atLineEnd;
-        m_selecting = true;
-    } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        placeCursor(position, false);
-        paste(QClipboard::Selection);
-    }
-    event->accept();
-}
-
-void PlainTextBox::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
-        return;
-    QScrollBar* bar = verticalScrollBar();
-    if (event->position().y() < 0)
-        bar->setValue(bar->value() - 1);
-    else if (event->position().y() > viewport()->height())
-        bar->setValue(bar->value() + 1);
-    placeCursor(positionAt(event->position()), true);
-}
-
-void PlainTextBox::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_selecting) {
-        m_selecting = false;
-        offerSelection();
-    }
-}
-
-void PlainTextBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const auto [start, end] = wordAt(m_text, positionAt(event->position()));
-    m_document.setSelection(start, end);
-    placeCursor(end, true);
-    m_selecting = false;
-    offerSelection();
-}
-
 void PlainTextBox::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
@@ -740,6 +753,10 @@ void PlainTextBox::timerEvent(QTimerEvent* event)
         viewport()->update();
     } else if (event->timerId() == m_finishing.timerId()) {
         finishSomeLines();
+    } else if (event->timerId() == m_autoScroll.timerId()) {
+        autoScroll();
+    } else if (event->timerId() == m_tripleClick.timerId()) {
+        m_tripleClick.stop();
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

@@ -71,6 +71,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -98,6 +102,7 @@ private:
 
     qreal wrapWidth() const;
     int visibleLines() const;
+    qsizetype pageLine(qsizetype line, bool up);
     void fontChanged();
     void linesChanged();
     void updateScrollBar();
@@ -115,6 +120,8 @@ private:
     TextLines m_lines;
     int m_lineHeight = 1;
     bool m_cursorAtLineEnd = false;  // at a wrapped line's end rather than the next one's start
+    qreal m_pageRow = 0;             // where Page Up and Down keep the cursor in the box
+    bool m_pageRowKept = false;      // the last move was one of theirs
     qreal m_goalX = -1;              // where Up and Down aim, kept across lines
     QString m_preedit;               // an input method's text not yet given
 
@@ -123,7 +130,23 @@ private:
     QBasicTimer m_finishing;                                      // finds the remaining lines, a step at a time
     QBasicTimer m_blink;
     bool m_caretShown = false;
-    bool m_selecting = false;          // the mouse button is down, selecting
+
+    // The mouse (plain_text_box_mouse.cpp).
+    void extendSelection(QPointF point);
+    void autoScroll();
+    void selectParagraph(qsizetype position);
+    void startDrag();
+    enum class SelectBy { Nothing, Characters, Words };
+    SelectBy m_selectBy = SelectBy::Nothing;   // what dragging with the button down selects
+    qsizetype m_wordStart = 0, m_wordEnd = 0;  // the word double-clicked
+    QPointF m_mouse;                           // where it was last, for scrolling while it is still
+    QBasicTimer m_autoScroll;                  // scrolls while it is held past the top or bottom
+    QBasicTimer m_tripleClick;                 // a click now would be the third
+    QPointF m_doubleClickPoint;
+    bool m_mightDrag = false;  // pressed in the selection: a drag moves it, a click puts the cursor there
+    QPointF m_pressPoint;
+    bool m_droppedHere = false;        // the drag this box started ended on it
+    qsizetype m_dropAt = -1;           // where a drag over the box would drop, shown as a caret
     bool m_updatingScrollBar = false;  // showing or hiding the scroll bar resizes the box
 };
 

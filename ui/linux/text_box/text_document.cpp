@@ -69,6 +69,23 @@ void TextDocument::replace(qsizetype from, qsizetype to, const QString& text)
     record(std::move(step));
 }
 
+void TextDocument::moveSelection(qsizetype at)
+{
+    const qsizetype from = selectionStart();
+    const qsizetype to = selectionEnd();
+    if (at >= from && at <= to)
+        return;
+    const QString moved = selectedText();
+    // One change from the nearer of the two places to the farther.
+    const qsizetype spanFrom = std::min(from, at);
+    const qsizetype spanTo = std::max(to, at);
+    const QString between = at < from ? m_text.mid(at, from - at) : m_text.mid(to, at - to);
+    const QString added = at < from ? moved + between : between + moved;
+    Step step{spanFrom, m_text.mid(spanFrom, spanTo - spanFrom), added, Kind::Other, false};
+    apply(step.at, step.removed, step.added, at < from ? at + moved.size() : spanTo);
+    record(std::move(step));
+}
+
 void TextDocument::record(Step step)
 {
     m_steps.resize(m_done);

@@ -47,6 +47,9 @@ public:
     // The selection removed, or if there is none the text between the
     // cursor and `otherEnd`.
     void remove(qsizetype otherEnd, Kind kind);
+    // The selection moved to `at` (outside it), as one step; the cursor
+    // after it.
+    void moveSelection(qsizetype at);
     // [from, to) replaced by `text`, as one step.
     void replace(qsizetype from, qsizetype to, const QString& text);
 

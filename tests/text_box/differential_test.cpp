@@ -1,0 +1,265 @@
+// The same keys and clicks given to our box and to Qt's own QPlainTextEdit,
+// of the same size and font, on the X server, leave the same text, cursor and
+// selection: the widget users know is the yardstick. The texts are short
+// enough for Qt's box to be quick.
+#include "tests/support/qt_print.h"
+#include "ui/linux/text_box/plain_text_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+// Where the mouse acts: a pixel from the text's left edge, on a line in view.
+struct At {
+    int x = 0;
+    int line = 0;
+};
+
+struct Step {
+    enum Kind { Key, Type, Click, DoubleClick, TripleClick, Drag, DoubleClickDrag } kind;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    const char* text = nullptr;
+    At at{}, to{};
+};
+
+Step key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {Step::Key, key, modifiers};
+}
+Step type(const char* text)
+{
+    return {Step::Type, Qt::Key_unknown, Qt::NoModifier, text};
+}
+Step click(At at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {Step::Click, Qt::Key_unknown, modifiers, nullptr, at};
+}
+Step doubleClick(At at)
+{
+    return {Step::DoubleClick, Qt::Key_unknown, Qt::NoModifier, nullptr, at};
+}
+Step tripleClick(At at)
+{
+    return {Step::TripleClick, Qt::Key_unknown, Qt::NoModifier, nullptr, at};
+}
+Step drag(At from, At to)
+{
+    return {Step::Drag, Qt::Key_unknown, Qt::NoModifier, nullptr, from, to};
+}
+Step doubleClickDrag(At from, At to)
+{
+    return {Step::DoubleClickDrag, Qt::Key_unknown, Qt::NoModifier, nullptr, from, to};
+}
+std::vector<Step> repeat(int times, std::vector<Step> steps)
+{
+    std::vector<Step> all;
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), steps.begin(), steps.end());
+    return all;
+}
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Case {
+    const char* name;
+    QString text;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr auto Ctrl = Qt::ControlModifier;
+constexpr auto Shift = Qt::ShiftModifier;
+const QString kWords = QStringLiteral("The quick brown fox jumps over the lazy dog and runs far away into the woods");
+const QString kLines = QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten\neleven\ntwelve");
+
+QString many(int lines)
+{
+    QString text;
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    return text;
+}
+
+// Either box, driven the same way.
+class Driven {
+public:
+    virtual ~Driven() = default;
+    virtual QAbstractScrollArea* widget() = 0;
+    virtual QString text() = 0;
+    virtual int cursor() = 0;
+    virtual int anchor() = 0;
+    virtual int lineHeight() = 0;
+
+    QPoint point(At at) { return {4 + at.x, 4 + at.line * lineHeight() + lineHeight() / 2}; }
+
+    void run(const Step& step)
+    {
+        QWidget* area = widget()->viewport();
+        switch (step.kind) {
+        case Step::Key:
+            QTest::keyClick(widget(), step.key, step.modifiers);
+            break;
+        case Step::Type:
+            QTest::keyClicks(widget(), QString::fromUtf8(step.text));
+            break;
+        case Step::Click:
+            QTest::mouseClick(area, Qt::LeftButton, step.modifiers, point(step.at));
+            break;
+        case Step::DoubleClick:
+        case Step::TripleClick:
+        case Step::DoubleClickDrag:
+            QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, point(step.at));
+            QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, point(step.at));
+            QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, point(step.at));
+            QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, point(step.at));
+            if (step.kind == Step::DoubleClickDrag)
+                QTest::mouseMove(area, point(step.to));
+            QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier,
+                                point(step.kind == Step::DoubleClickDrag ? step.to : step.at));
+            if (step.kind == Step::TripleClick)
+                QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, point(step.at));
+            break;
+        case Step::Drag:
+            QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, point(step.at));
+            QTest::mouseMove(area, point({(step.at.x + step.to.x) / 2, step.at.line}));
+            QTest::mouseMove(area, point(step.to));
+            QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, point(step.to));
+            break;
+        }
+    }
+};
+
+class Ours final : public Driven {
+public:
+    ui::qt::PlainTextBox box;
+    QAbstractScrollArea* widget() override { return &box; }
+    QString text() override { return box.toPlainText(); }
+    int cursor() override { return static_cast<int>(box.cursorPosition()); }
+    int anchor() override { return static_cast<int>(box.anchorPosition()); }
+    int lineHeight() override { return QFontMetrics(box.font()).lineSpacing(); }
+};
+
+class Qts final : public Driven {
+public:
+    QPlainTextEdit box;
+    QAbstractScrollArea* widget() override { return &box; }
+    QString text() override { return box.toPlainText(); }
+    int cursor() override { return box.textCursor().position(); }
+    int anchor() override { return box.textCursor().anchor(); }
+    int lineHeight() override { return static_cast<int>(box.cursorRect(QTextCursor(box.document())).height()); }
+};
+
+class AsQtsOwn : public testing::TestWithParam<Case> {};
+
+TEST_P(AsQtsOwn, TextCursorAndSelection)
+{
+    Ours ours;
+    Qts qts;
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    for (Driven* driven : std::initializer_list<Driven*>{&ours, &qts}) {
+        QAbstractScrollArea* widget = driven->widget();
+        widget->setFont(font);
+        widget->resize(185, 89);
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    }
+    ASSERT_EQ(ours.lineHeight(), qts.lineHeight()) << "the boxes' lines differ in height";
+    ours.box.setPlainText(GetParam().text);
+    qts.box.setPlainText(GetParam().text);
+    QApplication::clipboard()->clear();
+    int number = 0;
+    for (const Step& step : GetParam().steps) {
+        ++number;
+        for (Driven* driven : std::initializer_list<Driven*>{&ours, &qts}) {
+            driven->widget()->activateWindow();
+            driven->widget()->setFocus();
+            driven->run(step);
+        }
+        ASSERT_EQ(ours.text(), qts.text()) << "after step " << number;
+        ASSERT_EQ(ours.cursor(), qts.cursor()) << "after step " << number;
+        ASSERT_EQ(ours.anchor(), qts.anchor()) << "after step " << number;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AsQtsOwn,
+    testing::Values(
+        Case{"ArrowsAndShift", kWords, {key(Qt::Key_Right), key(Qt::Key_Right, Shift), key(Qt::Key_Left)}},
+        Case{"CtrlArrowsByWords",
+             kWords,
+             {key(Qt::Key_Right, Ctrl), key(Qt::Key_Right, Ctrl), key(Qt::Key_Right, Ctrl | Shift),
+              key(Qt::Key_Left, Ctrl), key(Qt::Key_End, Ctrl), key(Qt::Key_Left, Ctrl | Shift)}},
+        Case{"EndOnAWrappedLineStopsBeforeItsSpace", kWords, {key(Qt::Key_End), type("X")}},
+        Case{"ShiftEndOnAWrappedLine", kWords, {key(Qt::Key_Right), key(Qt::Key_End, Shift)}},
+        Case{"HomeOnAWrappedLine", kWords, {key(Qt::Key_Down), key(Qt::Key_End), key(Qt::Key_Home, Shift)}},
+        Case{"UpAndDownKeepTheColumn",
+             QStringLiteral("a long first line here\nab\nanother long line"),
+             {key(Qt::Key_End), key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Up, Shift)}},
+        Case{"DownAlongWrappedWords", kWords, repeat(6, {key(Qt::Key_Right)}) + repeat(4, {key(Qt::Key_Down)})},
+        Case{"PageDownAndUp", many(40), {key(Qt::Key_PageDown), key(Qt::Key_PageDown), key(Qt::Key_PageUp, Shift)}},
+        Case{"CtrlHomeAndEnd", many(20), {key(Qt::Key_End, Ctrl), key(Qt::Key_Home, Ctrl | Shift)}},
+        Case{"SelectAllAndType", kWords, {key(Qt::Key_A, Ctrl), type("new")}},
+        Case{"BackspaceAndDelete",
+             kWords,
+             {key(Qt::Key_Right, Ctrl), key(Qt::Key_Backspace), key(Qt::Key_Delete), key(Qt::Key_Backspace, Ctrl),
+              key(Qt::Key_Delete, Ctrl)}},
+        Case{"UndoTakesBackTheTypedRunWhole", kWords, {type("abc def"), key(Qt::Key_Z, Ctrl)}},
+        Case{"UndoTakesBackTheBackspacesWhole",
+             kWords,
+             {key(Qt::Key_End, Ctrl), key(Qt::Key_Backspace), key(Qt::Key_Backspace), key(Qt::Key_Backspace),
+              key(Qt::Key_Z, Ctrl)}},
+        Case{"UndoTakesBackTheDeletesWhole",
+             kWords,
+             {key(Qt::Key_Delete), key(Qt::Key_Delete), key(Qt::Key_Delete), key(Qt::Key_Z, Ctrl)}},
+        Case{"UndoSeparatesTypingFromDeleting",
+             kWords,
+             {type("xy"), key(Qt::Key_Backspace), key(Qt::Key_Z, Ctrl), key(Qt::Key_Z, Ctrl)}},
+        Case{"UndoKeepsEveryStep", QString(),
+             repeat(150, {type("a"), key(Qt::Key_Return)}) + repeat(300, {key(Qt::Key_Z, Ctrl)})},
+        Case{"RedoAfterUndo",
+             kWords,
+             {type("ab"), key(Qt::Key_Return), type("cd"), key(Qt::Key_Z, Ctrl), key(Qt::Key_Z, Ctrl),
+              key(Qt::Key_Z, Ctrl | Shift)}},
+        Case{"CutAndPaste",
+             kWords,
+             {key(Qt::Key_Right, Ctrl | Shift), key(Qt::Key_X, Ctrl), key(Qt::Key_End, Ctrl), key(Qt::Key_V, Ctrl)}},
+        Case{"CopyAndPaste", kWords, {key(Qt::Key_Right, Ctrl | Shift), key(Qt::Key_C, Ctrl), key(Qt::Key_V, Ctrl)}},
+        Case{"Click", kWords, {click({40, 1}), click({10, 0}, Shift)}},
+        Case{"ClickPastALineEnd", kLines, {click({150, 2})}},
+        Case{"DoubleClickSelectsAWord", kWords, {doubleClick({40, 0})}},
+        Case{"TripleClickSelectsTheLine", kWords, {tripleClick({40, 1})}},
+        Case{"DragSelects", kWords, {drag({10, 0}, {60, 1})}},
+        Case{"DoubleClickThenDragExtendsByWords", kWords, {doubleClickDrag({10, 0}, {60, 1})}},
+        Case{"TabsNearTheRightEdge",
+             QStringLiteral("abcdefghij\tk\tl\tm\tn\to"),
+             {key(Qt::Key_Down), key(Qt::Key_End), key(Qt::Key_Down)}},
+        Case{"AnUnbrokenRun", QString(120, u'x'), {key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_End)}},
+        Case{"RightToLeftArrows",
+             QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"),
+             {key(Qt::Key_Left), key(Qt::Key_Left), key(Qt::Key_Left, Ctrl), key(Qt::Key_Right, Shift)}},
+        Case{"CombiningMarks",
+             QString::fromUtf16(u"e\u0301a\u0308o"),
+             {key(Qt::Key_Right), key(Qt::Key_Right), key(Qt::Key_Backspace), key(Qt::Key_Delete)}},
+        Case{"ReturnAndBackspaceAcrossLines", kLines, {key(Qt::Key_End), key(Qt::Key_Delete), key(Qt::Key_Return)}}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,229 @@
+// What the box does with the mouse: a click puts the cursor, Shift+click
+// and dragging select, double- and triple-clicks select a word and its
+// paragraph (and a drag after a double-click goes on by words), dragging
+// the selection moves it (with Ctrl, copies it), dropped text goes where it
+// is dropped, and the middle button pastes what is selected elsewhere.
+#include "ui/linux/text_box/plain_text_box.h"
+
+#include "ui/linux/text_box/text_boundaries.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyleHints>
+
+namespace ui::qt {
+
+namespace {
+
+// How often the box scrolls on while the button is held past its edge, as in
+// Qt's text boxes.
+constexpr int kAutoScrollMilliseconds = 100;
+
+bool breaksALine(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(QChar::ParagraphSeparator);
+}
+
+}  // namespace
+
+void PlainTextBox::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF point = event->position();
+    bool atLineEnd = false;
+    const qsizetype position = positionAt(point, &atLineEnd);
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        placeCursor(position, false);
+        paste(QClipboard::Selection);
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_tripleClick.isActive() &&
+        (point - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        m_tripleClick.stop();
+        selectParagraph(position);
+        return;
+    }
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (!shift && m_document.hasSelection() && position >= m_document.selectionStart() &&
+        position < m_document.selectionEnd()) {
+        m_mightDrag = true;
+        m_pressPoint = point;
+        return;
+    }
+    placeCursor(position, shift);
+    m_cursorAtLineEnd = atLineEnd;
+    m_selectBy = SelectBy::Characters;
+    m_mouse = point;
+}
+
+void PlainTextBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPointF point = event->position();
+    if (m_mightDrag) {
+        if ((point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            m_mightDrag = false;
+            startDrag();
+        }
+        return;
+    }
+    if (m_selectBy == SelectBy::Nothing)
+        return;
+    m_mouse = point;
+    if (point.y() < 0 || point.y() > viewport()->height()) {
+        if (!m_autoScroll.isActive())
+            m_autoScroll.start(kAutoScrollMilliseconds, this);
+    } else {
+        m_autoScroll.stop();
+    }
+    extendSelection(point);
+}
+
+void PlainTextBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_mightDrag) {
+        m_mightDrag = false;
+        placeCursor(positionAt(event->position()), false);
+    }
+    m_selectBy = SelectBy::Nothing;
+    m_autoScroll.stop();
+    offerSelection();
+}
+
+void PlainTextBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_mightDrag = false;
+    const auto [start, end] = wordAt(m_text, positionAt(event->position()));
+    m_wordStart = start;
+    m_wordEnd = end;
+    m_document.setSelection(start, end);
+    placeCursor(end, true);
+    m_selectBy = SelectBy::Words;
+    m_doubleClickPoint = event->position();
+    m_tripleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
+    offerSelection();
+}
+
+// The selection reaches to a point: by characters, or after a double-click
+// by words, to the nearer end of the word under the mouse.
+void PlainTextBox::extendSelection(QPointF point)
+{
+    const qsizetype position = positionAt(point);
+    if (m_selectBy == SelectBy::Characters) {
+        placeCursor(position, true);
+        return;
+    }
+    if (position >= m_wordStart && position <= m_wordEnd) {
+        m_document.setSelection(m_wordStart, m_wordEnd);
+        placeCursor(m_wordEnd, true);
+        return;
+    }
+    const auto [start, end] = wordAt(m_text, position);
+    const QRectF startRect = characterRect(start);
+    const QRectF endRect = characterRect(end);
+    if (start == end || startRect.top() != endRect.top())
+        return;  // not a word within one line: the selection stays as it is
+    const bool before = position < m_wordStart;
+    m_document.setSelection(before ? m_wordEnd : m_wordStart, m_document.cursor());
+    placeCursor(point.x() - startRect.left() < endRect.left() - point.x() ? start : end, true);
+}
+
+void PlainTextBox::autoScroll()
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + (m_mouse.y() < 0 ? -1 : 1));
+    extendSelection(m_mouse);
+}
+
+// The paragraph that holds a position, with the line break after it.
+void PlainTextBox::selectParagraph(qsizetype position)
+{
+    qsizetype start = position;
+    while (start > 0 && !breaksALine(m_text.at(start - 1)))
+        --start;
+    qsizetype end = position;
+    while (end < m_text.size() && !breaksALine(m_text.at(end)))
+        ++end;
+    if (end < m_text.size())
+        end += m_text.at(end) == u'\r' && end + 1 < m_text.size() && m_text.at(end + 1) == u'\n' ? 2 : 1;
+    m_document.setSelection(start, end);
+    placeCursor(end, true);
+    m_selectBy = SelectBy::Nothing;
+    offerSelection();
+}
+
+void PlainTextBox::startDrag()
+{
+    auto* data = new QMimeData;
+    data->setText(selectedText());
+    QDrag drag(this);
+    drag.setMimeData(data);
+    const qsizetype from = m_document.selectionStart();
+    const qsizetype to = m_document.selectionEnd();
+    const QString moved = m_document.selectedText();
+    // A drop on this box moves the text itself (dropEvent); one elsewhere
+    // takes it away here.
+    m_droppedHere = false;
+    if (drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction) == Qt::MoveAction && !m_droppedHere &&
+        m_text.mid(from, to - from) == moved) {
+        m_document.replace(from, to, QString());
+        edited();
+    }
+}
+
+void PlainTextBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void PlainTextBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasText())
+        return;
+    m_dropAt = positionAt(event->position());
+    ensureVisible(m_dropAt);
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void PlainTextBox::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_dropAt = -1;
+    viewport()->update();
+}
+
+void PlainTextBox::dropEvent(QDropEvent* event)
+{
+    m_dropAt = -1;
+    const QString text = event->mimeData()->text();
+    const qsizetype at = positionAt(event->position());
+    const bool here = event->source() == this;
+    const bool move = here && event->dropAction() == Qt::MoveAction;
+    if (here && at >= m_document.selectionStart() && at <= m_document.selectionEnd()) {
+        event->ignore();  // dropped on itself: nothing moves
+        viewport()->update();
+        return;
+    }
+    m_droppedHere = here;
+    if (move) {
+        m_document.moveSelection(at);
+        event->setDropAction(Qt::MoveAction);
+    } else {
+        m_document.setSelection(at, at);
+        m_document.insert(text, TextDocument::Kind::Other);
+        event->setDropAction(here ? Qt::CopyAction : event->dropAction());
+    }
+    edited();
+    event->accept();
+}
+
+}  // namespace ui::qt
