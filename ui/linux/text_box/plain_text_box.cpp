@@ -35,10 +35,7 @@ constexpr qint64 kFindingStepNanoseconds = 8'000'000;
 constexpr qsizetype kFindingChunk = 1 << 15;
 TextLines::Measure measureFor(const QFont& font)
 {
-    return [metrics = QFontMetricsF(font)](char32_t c) {
-        return c < 0x10000 ? metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)))
-                           : metrics.horizontalAdvance(QString::fromUcs4(&c, 1));
-    };
+    return [metrics = QFontMetricsF(font)](const QString& text) { return metrics.horizontalAdvance(text); };
 }
 
 // Text a key press types: printable characters and formatting characters

@@ -1,6 +1,7 @@
 #include "ui/linux/text_box/text_lines.h"
 
 #include <QChar>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -10,88 +11,51 @@ namespace ui::qt {
 
 namespace {
 
-// What a code point is to line breaking.
+// What a code point is to finding lines; the rest is Qt's to say (pair()).
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+// The pairs kept besides the ones at hand: enough for the pairs of any
+// language's text, few enough to stay small in a text of random characters.
+constexpr std::size_t kKeptPairs = 1 << 18;
+constexpr std::size_t kPairsAtHand = 1 << 16;
+
 enum Kind : quint8 {
     Ordinary,
     LineBreak,  // ends its line
     Tab,        // moves on to the next tab stop; a line may end after it
-    Space,      // a line may end after it; it may reach past the width
-    Extend,     // part of the character before it (a combining mark, a joiner)
-    Hyphen,     // a line may end after it, unless a digit follows (a minus sign)
-    Ideograph,  // a line may end before and after it, as in Chinese or Japanese
+    Space,      // may reach past the width at a line's end
 };
-
-constexpr char32_t kZeroWidthJoiner = 0x200D;
-
-bool ideographic(char32_t c)
-{
-    return (c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3040 && c <= 0x31FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7AF) ||
-           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0x1F300 && c <= 0x1F64F) ||
-           (c >= 0x1F680 && c <= 0x1F6FF) || (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFF);
-}
 
 Kind kindOf(char32_t c)
 {
     switch (c) {
     case u'\n':
     case u'\r':
-    case 0x2028:  // line separator
-    case 0x2029:  // paragraph separator
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
         return LineBreak;
     case u'\t':
         return Tab;
-    case u' ':
-    case 0x1680:  // Ogham space mark
-    case 0x200B:  // zero width space
-    case 0x205F:  // medium mathematical space
-    case 0x3000:  // ideographic space
-        return Space;
-    case kZeroWidthJoiner:
-        return Extend;
-    case u'-':
-    case 0x00AD:  // soft hyphen
-    case 0x058A:  // Armenian hyphen
-    case 0x2010:  // hyphen
-    case 0x2012:  // figure dash
-    case 0x2013:  // en dash
-        return Hyphen;
+    case QChar::Nbsp:
+    case 0x2007:  // figure space
+    case 0x202F:  // narrow no-break space
+        return Ordinary;
     default:
-        break;
+        return QChar::category(c) == QChar::Separator_Space ? Space : Ordinary;
     }
-    // The spaces of typography, but not the figure space, which keeps
-    // numbers together.
-    if (c >= 0x2000 && c <= 0x200A && c != 0x2007)
-        return Space;
-    // Skin tones and tags go with the emoji before them.
-    if ((c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F))
-        return Extend;
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return Extend;
-    default:
-        break;
-    }
-    return ideographic(c) ? Ideograph : Ordinary;
 }
 
-// Marks drawn over the character before them and formatting characters
-// take no room of their own, nor does a form feed. Other control characters
-// are drawn as the font's box for a missing character.
-bool takesRoom(char32_t c)
+// Half of a surrogate pair alone is drawn as the replacement character.
+QString drawn(char32_t c)
 {
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return false;
-    default:
-        return c != u'\f';
-    }
+    return QChar::isSurrogate(c) ? QString(QChar(QChar::ReplacementCharacter)) : QString::fromUcs4(&c, 1);
+}
+
+// Whether Qt's boundaries of a kind fall at a place of a short text.
+bool boundaryAt(QTextBoundaryFinder::BoundaryType type, const QString& text, qsizetype at)
+{
+    QTextBoundaryFinder finder(type, text);
+    finder.setPosition(at);
+    return finder.isAtBoundary();
 }
 
 }  // namespace
@@ -101,7 +65,10 @@ bool TextLines::isLineBreak(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
 }
 
-TextLines::TextLines(const QString& text, Measure measure) : m_text(text), m_measure(std::move(measure)) {}
+TextLines::TextLines(const QString& text, Measure measure)
+    : m_text(text), m_measure(std::move(measure)), m_basic(0x10000), m_pairs(kPairsAtHand)
+{
+}
 
 bool TextLines::setWidth(qreal width)
 {
@@ -123,8 +90,11 @@ void TextLines::setTabDistance(qreal distance)
 void TextLines::setMeasure(Measure measure)
 {
     m_measure = std::move(measure);
-    m_basic.reset();
+    std::fill(m_basic.begin(), m_basic.end(), Character{});
     m_others.clear();
+    std::fill(m_pairs.begin(), m_pairs.end(), Pair{});
+    m_allPairs.clear();
+    m_clusters.clear();
     restart(0);
 }
 
@@ -262,78 +232,9 @@ void TextLines::findOne()
     }
 }
 
-qsizetype TextLines::lineEndFrom(qsizetype start)
-{
-    const qsizetype size = m_text.size();
-    const qsizetype limit = std::min(size, start + kLongestLine);
-    qreal x = 0;
-    qsizetype lastBreak = start;  // the last place the line may end without breaking a word
-    qsizetype i = start;
-    while (i < limit) {
-        int units = 1;
-        const char32_t c = codePointAt(i, units);
-        const Character here = character(c);
-        if (here.kind == LineBreak)
-            return c == u'\r' && i + 1 < size && m_text[i + 1] == u'\n' ? i + 2 : i + 1;
-        if (here.kind == Tab || here.kind == Space) {
-            x = here.kind == Tab ? (std::floor(x / m_tabDistance) + 1) * m_tabDistance : x + here.width;
-            i += units;
-            lastBreak = i;
-            continue;
-        }
-
-        // One character as the reader sees it: a code point with the marks
-        // and joined code points that go with it.
-        qsizetype next = i + units;
-        qreal width = here.width;
-        bool joined = c == kZeroWidthJoiner;
-        while (next < limit) {
-            int more = 1;
-            const char32_t d = codePointAt(next, more);
-            const Character part = character(d);
-            if (part.kind == LineBreak || part.kind == Tab || part.kind == Space || (part.kind != Extend && !joined))
-                break;
-            joined = d == kZeroWidthJoiner;
-            width += part.width;
-            next += more;
-        }
-
-        if (here.kind == Ideograph && i > start)
-            lastBreak = i;
-        if (x + width > m_width && i > start)
-            return lastBreak > start ? lastBreak : i;
-        x += width;
-        i = next;
-        if (here.kind == Ideograph || (here.kind == Hyphen && !(i < size && m_text[i].isDigit())))
-            lastBreak = i;
-    }
-    if (i >= size)
-        return size;
-    return lastBreak > start ? lastBreak : i;  // the longest line a line may be
-}
-
-const TextLines::Character& TextLines::character(char32_t c)
-{
-    Character* entry = nullptr;
-    if (c < 0x10000) {
-        if (!m_basic)
-            m_basic = std::make_unique<Character[]>(0x10000);
-        entry = &m_basic[c];
-    } else {
-        entry = &m_others[c];
-    }
-    if (entry->width < 0) {
-        entry->kind = kindOf(c);
-        // Half of a surrogate pair alone is drawn as the replacement character.
-        const char32_t drawn = QChar::isSurrogate(c) ? char32_t{QChar::ReplacementCharacter} : c;
-        entry->width = takesRoom(c) && entry->kind != LineBreak && entry->kind != Tab
-                           ? static_cast<float>(std::max<qreal>(m_measure(drawn), 0))
-                           : 0.0f;
-    }
-    return *entry;
-}
-
-char32_t TextLines::codePointAt(qsizetype i, int& units) const
+// The look-ups of finding lines, a few for each character: inline, and the
+// slow ways (measuring, asking Qt) apart.
+inline char32_t TextLines::codePointAt(qsizetype i, int& units) const
 {
     const QChar c = m_text[i];
     if (c.isHighSurrogate() && i + 1 < m_text.size() && m_text[i + 1].isLowSurrogate()) {
@@ -342,6 +243,176 @@ char32_t TextLines::codePointAt(qsizetype i, int& units) const
     }
     units = 1;
     return c.unicode();
+}
+
+inline const TextLines::Character& TextLines::character(char32_t c)
+{
+    if (c < 0x10000) {
+        const Character& entry = m_basic[c];
+        if (entry.width >= 0)
+            return entry;
+    }
+    return measured(c);
+}
+
+inline const TextLines::Pair& TextLines::pair(char32_t first, char32_t second, bool afterSpaces, bool joined)
+{
+    const quint64 key =
+        (quint64{first} << 32) | second | (afterSpaces ? quint64{1} << 63 : 0) | (joined ? quint64{1} << 62 : 0);
+    const auto hash = static_cast<quint32>((key * 0x9E3779B97F4A7C15ull) >> 32);
+    Pair& entry = m_pairs[hash & (kPairsAtHand - 1)];
+    if (entry.key == key)
+        return entry;
+    entry = known(key, first, second, afterSpaces, joined);
+    return entry;
+}
+
+const TextLines::Character& TextLines::measured(char32_t c)
+{
+    Character& entry = c < 0x10000 ? m_basic[c] : m_others[c];
+    if (entry.width < 0) {
+        entry.kind = kindOf(c);
+        entry.width = entry.kind == LineBreak || entry.kind == Tab
+                          ? 0.0f
+                          : static_cast<float>(std::max<qreal>(m_measure(drawn(c)), 0));
+    }
+    return entry;
+}
+
+// A pair met before but pushed out by another of the same hash comes from
+// the ones kept (a bounded number of them); else Qt is asked.
+TextLines::Pair TextLines::known(quint64 key, char32_t first, char32_t second, bool afterSpaces, bool joined)
+{
+    const auto found = m_allPairs.find(key);
+    if (found != m_allPairs.end())
+        return found->second;
+    if (m_allPairs.size() >= kKeptPairs)
+        m_allPairs.clear();
+    const Pair entry = probe(key, first, second, afterSpaces, joined);
+    m_allPairs.emplace(key, entry);
+    return entry;
+}
+
+qsizetype TextLines::lineEndFrom(qsizetype start)
+{
+    const qsizetype size = m_text.size();
+    const qsizetype limit = std::min(size, start + kLongestLine);
+    qreal x = 0;
+    qsizetype lastBreak = start;  // the last place the line may end without breaking a word
+    char32_t before = 0;          // the first code point of the character before, but spaces
+    char32_t last = 0;            // the character before, when it is one code point
+    bool afterSpaces = false;
+    Pair link;  // of `last` and this character, when known
+    link.key = ~quint64{0};
+    qsizetype i = start;
+    int units = 1;
+    char32_t c = i < limit ? codePointAt(i, units) : 0;
+    while (i < limit) {
+        const Character& here = character(c);
+        if (here.kind == LineBreak)
+            return c == u'\r' && i + 1 < size && m_text[i + 1] == u'\n' ? i + 2 : i + 1;
+
+        // One character as the reader sees it: the code points Qt keeps
+        // together. The code point after it is read once, for the next turn.
+        qsizetype next = i + units;
+        char32_t previous = c;
+        char32_t after = 0;
+        int afterUnits = 1;
+        Pair ahead;
+        ahead.key = ~quint64{0};
+        while (next < limit) {
+            after = codePointAt(next, afterUnits);
+            if (character(after).kind == LineBreak)
+                break;
+            const Pair& together = previous == kZeroWidthJoiner && c != kZeroWidthJoiner ? pair(c, after, false, true)
+                                                                                         : pair(previous, after, false);
+            if (!together.oneCharacter) {
+                if (previous == c)
+                    ahead = together;
+                break;
+            }
+            previous = after;
+            next += afterUnits;
+        }
+        const bool single = next == i + units;
+        const bool linked = !afterSpaces && last != 0 && link.key != ~quint64{0};
+
+        if (i > start && (before == 0 ? afterSpaces : linked ? link.breaks : pair(before, c, afterSpaces).breaks))
+            lastBreak = i;
+        if (here.kind == Tab || here.kind == Space) {
+            x = here.kind == Tab ? (std::floor(x / m_tabDistance) + 1) * m_tabDistance : x + here.width;
+            if (here.kind == Tab) {
+                before = c;
+                lastBreak = next;
+            }
+            afterSpaces = here.kind == Space;
+            last = 0;
+            link.key = ~quint64{0};
+        } else {
+            const qreal width = single ? here.width + (linked ? link.kerning : 0) : clusterWidth(i, next);
+            if (x + width > m_width && i > start)
+                return lastBreak > start ? lastBreak : i;
+            x += width;
+            before = c;
+            last = single ? c : 0;
+            link = ahead;
+            afterSpaces = false;
+        }
+        i = next;
+        if (i < limit) {
+            c = after;
+            units = afterUnits;
+        }
+    }
+    if (i >= size)
+        return size;
+    return lastBreak > start ? lastBreak : i;  // the longest line a line may be
+}
+
+TextLines::Pair TextLines::probe(quint64 key, char32_t first, char32_t second, bool afterSpaces, bool joined)
+{
+    Pair entry;
+    entry.key = key;
+    const QString one = drawn(first);
+    const QString two = drawn(second);
+    if (afterSpaces) {
+        entry.breaks = boundaryAt(QTextBoundaryFinder::Line, one + u' ' + two, one.size() + 1);
+        return entry;
+    }
+    if (joined) {
+        entry.oneCharacter =
+            !boundaryAt(QTextBoundaryFinder::Grapheme, one + QChar(kZeroWidthJoiner) + two, one.size() + 1);
+        entry.breaks = !entry.oneCharacter;
+        return entry;
+    }
+    const QString both = one + two;
+    entry.breaks = boundaryAt(QTextBoundaryFinder::Line, both, one.size());
+    entry.oneCharacter = !boundaryAt(QTextBoundaryFinder::Grapheme, both, one.size());
+    entry.kerning = static_cast<float>(m_measure(both) - character(first).width - character(second).width);
+    return entry;
+}
+
+// Whether `next` is part of the character that `first` began, `previous`
+// being the code point before it: after a joiner, as Qt sees the joiner
+// after the character's first code point.
+bool TextLines::joins(char32_t first, char32_t previous, char32_t next)
+{
+    if (previous != kZeroWidthJoiner || first == kZeroWidthJoiner)
+        return pair(previous, next, false).oneCharacter;
+    return pair(first, next, false, true).oneCharacter;
+}
+
+qreal TextLines::clusterWidth(qsizetype from, qsizetype to)
+{
+    const QString cluster = m_text.mid(from, to - from);
+    const auto found = m_clusters.constFind(cluster);
+    if (found != m_clusters.constEnd())
+        return *found;
+    if (m_clusters.size() > 4096)
+        m_clusters.clear();
+    const auto width = static_cast<float>(std::max<qreal>(m_measure(cluster), 0));
+    m_clusters.insert(cluster, width);
+    return width;
 }
 
 }  // namespace ui::qt
