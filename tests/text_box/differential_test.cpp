@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <memory>
 #include <ostream>
@@ -26,7 +28,20 @@ struct At {
 };
 
 struct Step {
-    enum Kind { Key, Type, Click, DoubleClick, TripleClick, Drag, DoubleClickDrag } kind;
+    enum Kind {
+        Key,
+        Type,
+        Click,
+        DoubleClick,
+        TripleClick,
+        Drag,
+        DoubleClickDrag,
+        MiddleClick,
+        Wheel,
+        Preedit,
+        Commit,
+        ContextMenu
+    } kind;
     Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     const char* text = nullptr;
@@ -60,6 +75,29 @@ Step drag(At from, At to)
 Step doubleClickDrag(At from, At to)
 {
     return {Step::DoubleClickDrag, Qt::Key_unknown, Qt::NoModifier, nullptr, from, to};
+}
+Step middleClick(At at)
+{
+    return {Step::MiddleClick, Qt::Key_unknown, Qt::NoModifier, nullptr, at};
+}
+// Notches of the wheel, down.
+Step wheel(int notches)
+{
+    return {Step::Wheel, Qt::Key_unknown, Qt::NoModifier, nullptr, {notches, 0}};
+}
+// An input method's text not yet given, and text it gives (replacing
+// `at.x` code units from `at.line` before the cursor).
+Step preedit(const char* text)
+{
+    return {Step::Preedit, Qt::Key_unknown, Qt::NoModifier, text};
+}
+Step commit(const char* text, At replacing = {})
+{
+    return {Step::Commit, Qt::Key_unknown, Qt::NoModifier, text, replacing};
+}
+Step contextMenu()
+{
+    return {Step::ContextMenu};
 }
 std::vector<Step> repeat(int times, std::vector<Step> steps)
 {
@@ -108,6 +146,10 @@ public:
     virtual int anchor() = 0;
     virtual int lineHeight() = 0;
 
+    // The entries of the context menu last opened: text, shortcut, whether
+    // they can be chosen.
+    QStringList menu;
+
     QPoint point(At at) { return {4 + at.x, 4 + at.line * lineHeight() + lineHeight() / 2}; }
 
     void run(const Step& step)
@@ -137,6 +179,50 @@ public:
             if (step.kind == Step::TripleClick)
                 QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, point(step.at));
             break;
+        case Step::MiddleClick:
+            QTest::mouseClick(area, Qt::MiddleButton, Qt::NoModifier, point(step.at));
+            break;
+        case Step::Wheel: {
+            const QPoint at = point({10, 1});
+            QWheelEvent event(at, area->mapToGlobal(at), QPoint(), QPoint(0, -120 * step.at.x), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(area, &event);
+            break;
+        }
+        case Step::Preedit: {
+            QInputMethodEvent event(QString::fromUtf8(step.text), {});
+            QApplication::sendEvent(widget(), &event);
+            break;
+        }
+        case Step::Commit: {
+            QInputMethodEvent event;
+            event.setCommitString(QString::fromUtf8(step.text), -step.at.line, step.at.x);
+            QApplication::sendEvent(widget(), &event);
+            break;
+        }
+        case Step::ContextMenu: {
+            menu.clear();
+            QTimer::singleShot(0, [this] {
+                QWidget* popup = QApplication::activePopupWidget();
+                if (popup == nullptr)
+                    return;
+                for (QAction* action : popup->actions()) {
+                    const QString text = action->text();
+                    const QString shortcut = text.contains(u'\t')
+                                                 ? text.section(u'\t', 1)
+                                                 : action->shortcut().toString(QKeySequence::NativeText);
+                    menu.append(action->isSeparator() ? QStringLiteral("-")
+                                                      : text.section(u'\t', 0, 0) + u'|' + shortcut + u'|' +
+                                                            (action->isEnabled() ? u'+' : u'-'));
+                }
+                popup->close();
+            });
+            const QPoint at = point({10, 0});
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, area->mapToGlobal(at));
+            QApplication::sendEvent(area, &event);
+            QTest::qWait(0);  // a menu opened as a popup is read and closed
+            break;
+        }
         case Step::Drag:
             QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, point(step.at));
             QTest::mouseMove(area, point({(step.at.x + step.to.x) / 2, step.at.line}));
@@ -197,6 +283,7 @@ TEST_P(AsQtsOwn, TextCursorAndSelection)
         ASSERT_EQ(ours.text(), qts.text()) << "after step " << number;
         ASSERT_EQ(ours.cursor(), qts.cursor()) << "after step " << number;
         ASSERT_EQ(ours.anchor(), qts.anchor()) << "after step " << number;
+        ASSERT_EQ(ours.menu, qts.menu) << "after step " << number;
     }
 }
 
@@ -259,6 +346,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CombiningMarks",
              QString::fromUtf16(u"e\u0301a\u0308o"),
              {key(Qt::Key_Right), key(Qt::Key_Right), key(Qt::Key_Backspace), key(Qt::Key_Delete)}},
+        Case{"MiddleClickPastesTheSelection",
+             kWords,
+             {key(Qt::Key_Right, Ctrl | Shift), key(Qt::Key_End, Ctrl), middleClick({30, 1})}},
+        Case{"TheWheelScrolls", many(40), {wheel(1), click({10, 0}), wheel(2), click({10, 2}, Shift)}},
+        Case{"AnInputMethodsText",
+             kWords,
+             {key(Qt::Key_Right, Ctrl), preedit("ka"), preedit("kan"), commit("\xE6\xBC\xA2"), preedit("ji"),
+              commit("\xE5\xAD\x97"), key(Qt::Key_Z, Ctrl), type("ab"), commit("c"), key(Qt::Key_Z, Ctrl),
+              key(Qt::Key_Z, Ctrl)}},
+        Case{"AnInputMethodReplacesWhatWasTyped", kWords, {type("ab"), commit("X", {1, 2}), key(Qt::Key_Z, Ctrl)}},
+        Case{"TheContextMenu",
+             kWords,
+             {contextMenu(), key(Qt::Key_Right, Shift), contextMenu(), key(Qt::Key_C, Ctrl), type("x"), contextMenu(),
+              key(Qt::Key_A, Ctrl), key(Qt::Key_Delete), contextMenu()}},
         Case{"ReturnAndBackspaceAcrossLines", kLines, {key(Qt::Key_End), key(Qt::Key_Delete), key(Qt::Key_Return)}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

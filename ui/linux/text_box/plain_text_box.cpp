@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -693,27 +694,32 @@ void PlainTextBox::keyPressEvent(QKeyEvent* event)
         QAbstractScrollArea::keyPressEvent(event);
 }
 
+// The menu of Qt's own text boxes: the same entries, shortcuts and icons.
 void PlainTextBox::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    const bool selected = m_document.cursor() != m_document.anchor();
-    const auto add = [&menu](const QString& text, QKeySequence::StandardKey key, bool enabled, auto action) {
-        QAction* item = menu.addAction(text, action);
-        item->setShortcut(key);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool selected = m_document.hasSelection();
+    const auto add = [menu](const QString& text, const char* icon, QKeySequence::StandardKey key, bool enabled,
+                            auto action) {
+        QAction* item = menu->addAction(QIcon::fromTheme(QLatin1String(icon)), text, action);
+        if (key != QKeySequence::UnknownKey)
+            item->setShortcut(key);
         item->setEnabled(enabled);
     };
-    add(QStringLiteral("&Undo"), QKeySequence::Undo, m_document.canUndo(), [this] { undo(); });
-    add(QStringLiteral("&Redo"), QKeySequence::Redo, m_document.canRedo(), [this] { redo(); });
-    menu.addSeparator();
-    add(QStringLiteral("Cu&t"), QKeySequence::Cut, selected, [this] { cut(); });
-    add(QStringLiteral("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
-    add(QStringLiteral("&Paste"), QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
+    add(QStringLiteral("&Undo"), "edit-undo", QKeySequence::Undo, m_document.canUndo(), [this] { undo(); });
+    add(QStringLiteral("&Redo"), "edit-redo", QKeySequence::Redo, m_document.canRedo(), [this] { redo(); });
+    menu->addSeparator();
+    add(QStringLiteral("Cu&t"), "edit-cut", QKeySequence::Cut, selected, [this] { cut(); });
+    add(QStringLiteral("&Copy"), "edit-copy", QKeySequence::Copy, selected, [this] { copy(); });
+    add(QStringLiteral("&Paste"), "edit-paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
         [this] { paste(QClipboard::Clipboard); });
-    add(QStringLiteral("Delete"), QKeySequence::Delete, selected,
+    add(QStringLiteral("Delete"), "edit-delete", QKeySequence::UnknownKey, selected,
         [this] { typed(QString(), TextDocument::Kind::Other); });
-    menu.addSeparator();
-    add(QStringLiteral("Select All"), QKeySequence::SelectAll, !m_text.isEmpty(), [this] { selectAll(); });
-    menu.exec(event->globalPos());
+    menu->addSeparator();
+    add(QStringLiteral("Select All"), "edit-select-all", QKeySequence::SelectAll, !m_text.isEmpty(),
+        [this] { selectAll(); });
+    menu->popup(event->globalPos());
 }
 
 void PlainTextBox::focusInEvent(QFocusEvent* event)
@@ -762,11 +768,9 @@ void PlainTextBox::timerEvent(QTimerEvent* event)
 void PlainTextBox::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        if (event->replacementLength() > 0) {
-            const qsizetype from = m_document.cursor() + event->replacementStart();
-            m_document.setSelection(from, from + event->replacementLength());
-        }
-        typed(event->commitString(), TextDocument::Kind::Other);
+        const qsizetype from = m_document.cursor() + event->replacementStart();
+        m_document.commit(from, from + event->replacementLength(), event->commitString());
+        edited();
     }
     m_preedit = event->preeditString();
     m_layouts.clear();

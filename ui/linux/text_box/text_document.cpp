@@ -69,6 +69,27 @@ void TextDocument::replace(qsizetype from, qsizetype to, const QString& text)
     record(std::move(step));
 }
 
+void TextDocument::commit(qsizetype from, qsizetype to, const QString& text)
+{
+    from = std::clamp<qsizetype>(from, 0, m_text.size());
+    to = std::clamp<qsizetype>(to, from, m_text.size());
+    if (from == to && text.isEmpty())
+        return;
+    const auto moved = [&](qsizetype position) {
+        if (position < from)
+            return position;
+        return position >= to ? position + text.size() - (to - from) : from + text.size();
+    };
+    const qsizetype cursor = m_cursor;
+    const qsizetype anchor = m_anchor;
+    Step step{from, m_text.mid(from, to - from), text, Kind::InputMethod, false, cursor};
+    m_anchor = moved(anchor);
+    m_text.replace(from, to - from, text);
+    m_cursor = moved(cursor);
+    m_listener(step.at, step.removed, step.added);
+    record(std::move(step));
+}
+
 void TextDocument::moveSelection(qsizetype at)
 {
     const qsizetype from = selectionStart();
@@ -121,7 +142,8 @@ void TextDocument::undo()
     if (!canUndo())
         return;
     const Step& step = m_steps[--m_done];
-    apply(step.at, step.added, step.removed, step.at + step.removed.size());
+    apply(step.at, step.added, step.removed,
+          step.cursorBefore >= 0 ? step.cursorBefore : step.at + step.removed.size());
 }
 
 void TextDocument::redo()

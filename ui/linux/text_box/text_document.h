@@ -6,7 +6,9 @@
 // between them, as long as each goes on where the last one ended; so is a
 // run of Backspaces or of Deletes; a line break typed or taken is a step of
 // its own; typing that replaces a selection starts a step that the typing
-// after it joins. Every step is kept, however many there are.
+// after it joins; what an input method gives is a step of its own, whose
+// undo puts the cursor back where it was. Every step is kept, however many
+// there are.
 #pragma once
 
 #include <QString>
@@ -20,7 +22,7 @@ namespace ui::qt {
 class TextDocument {
 public:
     // How an edit came about, for joining it to the step before.
-    enum class Kind { Typing, Backspace, Delete, Other };
+    enum class Kind { Typing, Backspace, Delete, InputMethod, Other };
 
     // Told of every change of the text: `removed` was replaced by `added`
     // at `at`. The cursor and selection are already where they go.
@@ -47,6 +49,10 @@ public:
     // The selection removed, or if there is none the text between the
     // cursor and `otherEnd`.
     void remove(qsizetype otherEnd, Kind kind);
+    // What an input method gives: `text` in place of [from, to), near the
+    // cursor and never the selection; the cursor and the selection's other
+    // end move with the text around them.
+    void commit(qsizetype from, qsizetype to, const QString& text);
     // The selection moved to `at` (outside it), as one step; the cursor
     // after it.
     void moveSelection(qsizetype at);
@@ -63,7 +69,8 @@ private:
         qsizetype at = 0;
         QString removed, added;
         Kind kind = Kind::Other;
-        bool joinable = false;  // the next step of its kind may join it
+        bool joinable = false;        // the next step of its kind may join it
+        qsizetype cursorBefore = -1;  // where undo puts the cursor, when not after what it brings back
     };
 
     void apply(qsizetype at, const QString& removed, const QString& added, qsizetype cursor);
