@@ -83,6 +83,9 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
+    static constexpr qreal kMargin = 4;        // between the frame and the text, as in Qt's text boxes
+    static constexpr qreal kTabDistance = 80;  // Qt's default tab stops
+
     enum class Move { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, LineStart, LineEnd, Start, End };
 
     bool handleKey(QKeyEvent* event);

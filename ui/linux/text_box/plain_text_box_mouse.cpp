@@ -2,13 +2,17 @@
 // and dragging select, double- and triple-clicks select a word and its
 // paragraph (and a drag after a double-click goes on by words), dragging
 // the selection moves it (with Ctrl, copies it), dropped text goes where it
-// is dropped, and the middle button pastes what is selected elsewhere.
+// is dropped, the middle button pastes what is selected elsewhere, and the
+// right button opens Qt's menu of a text box.
 #include "ui/linux/text_box/plain_text_box.h"
 
 #include "ui/linux/text_box/text_boundaries.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
+#include <QIcon>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -224,6 +228,34 @@ void PlainTextBox::dropEvent(QDropEvent* event)
     }
     edited();
     event->accept();
+}
+
+// The menu of Qt's own text boxes: the same entries, shortcuts and icons.
+void PlainTextBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool selected = m_document.hasSelection();
+    const auto add = [menu](const QString& text, const char* icon, QKeySequence::StandardKey key, bool enabled,
+                            auto action) {
+        QAction* item = menu->addAction(QIcon::fromTheme(QLatin1String(icon)), text, action);
+        if (key != QKeySequence::UnknownKey)
+            item->setShortcut(key);
+        item->setEnabled(enabled);
+    };
+    add(QStringLiteral("&Undo"), "edit-undo", QKeySequence::Undo, m_document.canUndo(), [this] { undo(); });
+    add(QStringLiteral("&Redo"), "edit-redo", QKeySequence::Redo, m_document.canRedo(), [this] { redo(); });
+    menu->addSeparator();
+    add(QStringLiteral("Cu&t"), "edit-cut", QKeySequence::Cut, selected, [this] { cut(); });
+    add(QStringLiteral("&Copy"), "edit-copy", QKeySequence::Copy, selected, [this] { copy(); });
+    add(QStringLiteral("&Paste"), "edit-paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
+        [this] { paste(QClipboard::Clipboard); });
+    add(QStringLiteral("Delete"), "edit-delete", QKeySequence::UnknownKey, selected,
+        [this] { typed(QString(), TextDocument::Kind::Other); });
+    menu->addSeparator();
+    add(QStringLiteral("Select All"), "edit-select-all", QKeySequence::SelectAll, !m_text.isEmpty(),
+        [this] { selectAll(); });
+    menu->popup(event->globalPos());
 }
 
 }  // namespace ui::qt
