@@ -210,7 +210,15 @@ bool PlainTextBox::handleKey(QKeyEvent* event)
         removeSelectionOr(graphemeStep(m_text, m_document.cursor(), 1), TextDocument::Kind::Delete);
     else if (event->matches(QKeySequence::DeleteStartOfWord))
         removeSelectionOr(wordStep(m_text, m_document.cursor(), -1), TextDocument::Kind::Other);
-    else if (event->matches(QKeySequence::DeleteEndOfWord))
+    else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        // From the selection's other end to the paragraph's end, as Qt's box
+        // reaches it: one character on from just before the end.
+        const qsizetype cursor = m_document.cursor();
+        const qsizetype end = paragraphEnd(m_text, cursor);
+        m_document.setSelection(m_document.anchor(), end == cursor + 1 ? graphemeStep(m_text, cursor, 1) : end);
+        if (m_document.hasSelection())
+            removeSelectionOr(cursor, TextDocument::Kind::Other);
+    } else if (event->matches(QKeySequence::DeleteEndOfWord))
         removeSelectionOr(wordStep(m_text, m_document.cursor(), 1), TextDocument::Kind::Other);
     else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier))
         removeSelectionOr(previousCodePoint(m_text, m_document.cursor()), TextDocument::Kind::Backspace);

@@ -26,11 +26,6 @@ namespace {
 // Qt's text boxes.
 constexpr int kAutoScrollMilliseconds = 100;
 
-bool breaksALine(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar(QChar::ParagraphSeparator);
-}
-
 }  // namespace
 
 void PlainTextBox::mousePressEvent(QMouseEvent* event)
@@ -150,14 +145,8 @@ void PlainTextBox::autoScroll()
 // The paragraph that holds a position, with the line break after it.
 void PlainTextBox::selectParagraph(qsizetype position)
 {
-    qsizetype start = position;
-    while (start > 0 && !breaksALine(m_text.at(start - 1)))
-        --start;
-    qsizetype end = position;
-    while (end < m_text.size() && !breaksALine(m_text.at(end)))
-        ++end;
-    if (end < m_text.size())
-        end += m_text.at(end) == u'\r' && end + 1 < m_text.size() && m_text.at(end + 1) == u'\n' ? 2 : 1;
+    const qsizetype start = paragraphStart(m_text, position);
+    const qsizetype end = pastLineBreak(m_text, paragraphEnd(m_text, position));
     m_document.setSelection(start, end);
     placeCursor(end, true);
     m_selectBy = SelectBy::Nothing;

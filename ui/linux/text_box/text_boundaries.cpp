@@ -42,6 +42,11 @@ private:
     QTextBoundaryFinder m_finder;
 };
 
+bool endsAParagraph(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(QChar::ParagraphSeparator);
+}
+
 }  // namespace
 
 qsizetype graphemeStep(const QString& text, qsizetype position, int direction)
@@ -74,6 +79,27 @@ std::pair<qsizetype, qsizetype> wordAt(const QString& text, qsizetype position)
     if (end < 0)
         end = words.to();
     return {start, end};
+}
+
+qsizetype paragraphStart(const QString& text, qsizetype position)
+{
+    while (position > 0 && !endsAParagraph(text.at(position - 1)))
+        --position;
+    return position;
+}
+
+qsizetype paragraphEnd(const QString& text, qsizetype position)
+{
+    while (position < text.size() && !endsAParagraph(text.at(position)))
+        ++position;
+    return position;
+}
+
+qsizetype pastLineBreak(const QString& text, qsizetype end)
+{
+    if (end >= text.size())
+        return end;
+    return text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n' ? end + 2 : end + 1;
 }
 
 qsizetype previousCodePoint(const QString& text, qsizetype position)

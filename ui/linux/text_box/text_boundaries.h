@@ -19,6 +19,12 @@ qsizetype graphemeStep(const QString& text, qsizetype position, int direction);
 qsizetype wordStep(const QString& text, qsizetype position, int direction);
 // The word that holds a position (or the space, between words): its start and end.
 std::pair<qsizetype, qsizetype> wordAt(const QString& text, qsizetype position);
+// The paragraph that holds a position: where it starts, and where it ends
+// before its line break.
+qsizetype paragraphStart(const QString& text, qsizetype position);
+qsizetype paragraphEnd(const QString& text, qsizetype position);
+// Past the line break at a paragraph's end (\r\n whole).
+qsizetype pastLineBreak(const QString& text, qsizetype end);
 // Backspace takes one code point, so that a mark typed onto a letter goes
 // alone.
 qsizetype previousCodePoint(const QString& text, qsizetype position);
