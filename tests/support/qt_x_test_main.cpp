@@ -1,7 +1,7 @@
-// The entry of the text box's tests that put their boxes on the test run's
-// X server (DISPLAY): mouse and keys then take Qt's own way to a widget, on
-// the platform users have, at 96 dots per inch and with the toolkit's own
-// scaling off, as the program runs.
+// The entry of the test programs whose widgets go on the test run's X
+// server (DISPLAY; multiplayer_add_test's QT_X): the mouse, drag and drop and
+// the clipboard then take Qt's own way, on the platform users have, at 96
+// dots per inch and with the toolkit's own scaling off, as the program runs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
