@@ -112,8 +112,15 @@ void PlainTextBox::moveCursor(Move move, bool select)
     case Move::Up:
     case Move::Down: {
         const qsizetype to = move == Move::Up ? line - 1 : line + 1;
-        if (!m_lines.exists(to))
-            return;  // on the first or last line already, the cursor stays
+        if (!m_lines.exists(to)) {
+            // On the first or last line already the cursor stays, but
+            // selecting goes to the text's start or end.
+            if (select)
+                target = move == Move::Up ? 0 : m_text.size();
+            if (!select || target == m_document.cursor())
+                return;
+            break;
+        }
         target = std::min(m_lines.start(to) + layoutOf(to).lineAt(0).xToCursor(goal), m_lines.textEnd(to));
         atLineEnd = target == m_lines.textEnd(to) && endsSoftly(to);
         keepGoal = true;
