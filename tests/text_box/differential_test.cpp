@@ -269,6 +269,9 @@ TEST_P(AsQtsOwn, TextCursorAndSelection)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
     }
     ASSERT_EQ(ours.lineHeight(), qts.lineHeight()) << "the boxes' lines differ in height";
+    // A third click counts as a triple-click for as long on a loaded machine
+    // as on a quiet one, in both boxes.
+    QApplication::setDoubleClickInterval(2000);
     ours.box.setPlainText(GetParam().text);
     qts.box.setPlainText(GetParam().text);
     QApplication::clipboard()->clear();
@@ -343,6 +346,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TabsNearTheRightEdge",
              QStringLiteral("abcdefghij\tk\tl\tm\tn\to"),
              {key(Qt::Key_Down), key(Qt::Key_End), key(Qt::Key_Down)}},
+        Case{"TabsThatReachTheEdge",
+             QStringLiteral("a\tb\tc\td\te\tf\tg\th\ti\tj"),
+             {key(Qt::Key_End), key(Qt::Key_Down), key(Qt::Key_End), key(Qt::Key_Down), key(Qt::Key_End),
+              key(Qt::Key_Home, Ctrl), key(Qt::Key_Down), key(Qt::Key_Down)}},
+        Case{"ATabBeforeALongWord",
+             QStringLiteral("abc\t\tabcdefghijklmnopqrstuvwxyz\tend of it"),
+             {key(Qt::Key_Down), key(Qt::Key_End), key(Qt::Key_Down), key(Qt::Key_Home), key(Qt::Key_Up, Shift)}},
         Case{"AnUnbrokenRun", QString(120, u'x'), {key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_End)}},
         Case{"RightToLeftArrows",
              QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"),
