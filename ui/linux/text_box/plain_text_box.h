@@ -4,10 +4,13 @@
 // paragraph whole, in time that grows with the square of the length of an
 // unbroken run of characters and memory many times the text's.
 //
-// It takes what a text box takes from the keyboard and the mouse (typing,
-// moving and selecting, the clipboard, undo), an input method's text, and
-// tells screen readers what it holds (plain_text_box_accessible.cpp). Tab
-// moves the focus on; the box takes no tab characters from the keyboard.
+// It takes the keys, clicks, drags, wheel turns and input methods that Qt's
+// own QPlainTextEdit takes, and does with them what that box does: the same
+// text, cursor and selection after the same input (tests/text_box keep the
+// two side by side; where they differ on purpose, docs/internals.md says
+// why). Tab moves the focus on; the box takes no tab characters from the
+// keyboard. It tells screen readers what it holds
+// (plain_text_box_accessible.cpp).
 #pragma once
 
 #include "ui/linux/text_box/text_document.h"
@@ -86,10 +89,7 @@ private:
     static constexpr qreal kMargin = 4;        // between the frame and the text, as in Qt's text boxes
     static constexpr qreal kTabDistance = 80;  // Qt's default tab stops
 
-    enum class Move { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, LineStart, LineEnd, Start, End };
-
-    bool handleKey(QKeyEvent* event);
-    void moveCursor(Move move, bool select);
+    // Edits and what follows them, the clipboard, focus (plain_text_box.cpp).
     void textChanged(qsizetype at, const QString& removed, const QString& added);
     void edited();
     void typed(const QString& text, TextDocument::Kind kind = TextDocument::Kind::Typing);
@@ -102,43 +102,50 @@ private:
     void offerSelection();
     void selectAll();
     void placeCursor(qsizetype position, bool select);
+    void restartBlink();
 
+    // Keys (plain_text_box_keys.cpp).
+    enum class Move { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, LineStart, LineEnd, Start, End };
+    bool handleKey(QKeyEvent* event);
+    void moveCursor(Move move, bool select);
+    qsizetype pageLine(qsizetype line, bool up);
+
+    // The view (plain_text_box_view.cpp).
     qreal wrapWidth() const;
     int visibleLines() const;
-    qsizetype pageLine(qsizetype line, bool up);
     void fontChanged();
     void linesChanged();
     void updateScrollBar();
     void finishLinesLater();
     void finishSomeLines();
-    void restartBlink();
-
     QTextLayout& layoutOf(qsizetype line);
     bool rightToLeft(qsizetype line);
     bool endsSoftly(qsizetype line);
     qsizetype visualLineOf(qsizetype position);
-
-    TextDocument m_document;
-    const QString& m_text;  // the document's
-    TextLines m_lines;
-    int m_lineHeight = 1;
-    bool m_cursorAtLineEnd = false;  // at a wrapped line's end rather than the next one's start
-    qreal m_pageRow = 0;             // where Page Up and Down keep the cursor in the box
-    bool m_pageRowKept = false;      // the last move was one of theirs
-    qreal m_goalX = -1;              // where Up and Down aim, kept across lines
-    QString m_preedit;               // an input method's text not yet given
-
-    std::map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;  // the lines in view
-    std::map<qsizetype, bool> m_directions;                       // by line: its paragraph is right to left
-    QBasicTimer m_finishing;                                      // finds the remaining lines, a step at a time
-    QBasicTimer m_blink;
-    bool m_caretShown = false;
 
     // The mouse (plain_text_box_mouse.cpp).
     void extendSelection(QPointF point);
     void autoScroll();
     void selectParagraph(qsizetype position);
     void startDrag();
+
+    TextDocument m_document;
+    const QString& m_text;  // the document's
+    TextLines m_lines;
+    int m_lineHeight = 1;
+    bool m_cursorAtLineEnd = false;  // at a wrapped line's end rather than the next one's start
+    qreal m_goalX = -1;              // where Up and Down aim, kept across lines
+    qreal m_pageRow = 0;             // where Page Up and Down keep the cursor in the box
+    bool m_pageRowKept = false;      // the last move was one of theirs
+    QString m_preedit;               // an input method's text not yet given
+    QBasicTimer m_blink;
+    bool m_caretShown = false;
+
+    std::map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;  // the lines in view
+    std::map<qsizetype, bool> m_directions;                       // by line: its paragraph is right to left
+    QBasicTimer m_finishing;                                      // finds the remaining lines, a step at a time
+    bool m_updatingScrollBar = false;                             // showing or hiding the bar resizes the box
+
     enum class SelectBy { Nothing, Characters, Words };
     SelectBy m_selectBy = SelectBy::Nothing;   // what dragging with the button down selects
     qsizetype m_wordStart = 0, m_wordEnd = 0;  // the word double-clicked
@@ -148,9 +155,8 @@ private:
     QPointF m_doubleClickPoint;
     bool m_mightDrag = false;  // pressed in the selection: a drag moves it, a click puts the cursor there
     QPointF m_pressPoint;
-    bool m_droppedHere = false;        // the drag this box started ended on it
-    qsizetype m_dropAt = -1;           // where a drag over the box would drop, shown as a caret
-    bool m_updatingScrollBar = false;  // showing or hiding the scroll bar resizes the box
+    bool m_droppedHere = false;  // the drag this box started ended on it
+    qsizetype m_dropAt = -1;     // where a drag over the box would drop, shown as a caret
 };
 
 }  // namespace ui::qt
