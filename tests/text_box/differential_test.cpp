@@ -81,9 +81,9 @@ Step middleClick(At at)
     return {Step::MiddleClick, Qt::Key_unknown, Qt::NoModifier, nullptr, at};
 }
 // Notches of the wheel, down.
-Step wheel(int notches)
+Step wheel(int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    return {Step::Wheel, Qt::Key_unknown, Qt::NoModifier, nullptr, {notches, 0}};
+    return {Step::Wheel, Qt::Key_unknown, modifiers, nullptr, {notches, 0}};
 }
 // An input method's text not yet given, and text it gives (replacing
 // `at.x` code units from `at.line` before the cursor).
@@ -185,7 +185,7 @@ public:
         case Step::Wheel: {
             const QPoint at = point({10, 1});
             QWheelEvent event(at, area->mapToGlobal(at), QPoint(), QPoint(0, -120 * step.at.x), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
+                              step.modifiers, Qt::NoScrollPhase, false);
             QApplication::sendEvent(area, &event);
             break;
         }
@@ -412,6 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
              kWords,
              {key(Qt::Key_Right, Ctrl | Shift), key(Qt::Key_End, Ctrl), middleClick({30, 1})}},
         Case{"TheWheelScrolls", many(40), {wheel(1), click({10, 0}), wheel(2), click({10, 2}, Shift)}},
+        Case{"CtrlAndTheWheel", many(40), {wheel(1, Ctrl), click({10, 3}), wheel(-1, Ctrl), click({10, 4})}},
         Case{"AnInputMethodsText",
              kWords,
              {key(Qt::Key_Right, Ctrl), preedit("ka"), preedit("kan"), commit("\xE6\xBC\xA2"), preedit("ji"),
