@@ -146,9 +146,12 @@ private:
     QBasicTimer m_finishing;                                      // finds the remaining lines, a step at a time
     bool m_updatingScrollBar = false;                             // showing or hiding the bar resizes the box
 
-    enum class SelectBy { Nothing, Characters, Words };
-    SelectBy m_selectBy = SelectBy::Nothing;   // what dragging with the button down selects
-    qsizetype m_wordStart = 0, m_wordEnd = 0;  // the word double-clicked
+    // What a drag or Shift+click extends the selection by: words after a
+    // double-click, paragraphs after a triple-click.
+    enum class SelectBy { Characters, Words, Paragraphs };
+    SelectBy m_selectBy = SelectBy::Characters;
+    qsizetype m_unitStart = 0, m_unitEnd = 0;  // the word or paragraph they selected
+    bool m_selecting = false;                  // the button is down, selecting
     QPointF m_mouse;                           // where it was last, for scrolling while it is still
     QBasicTimer m_autoScroll;                  // scrolls while it is held past the top or bottom
     QBasicTimer m_tripleClick;                 // a click now would be the third

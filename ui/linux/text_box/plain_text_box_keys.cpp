@@ -107,7 +107,8 @@ void PlainTextBox::moveCursor(Move move, bool select)
         break;
     case Move::WordLeft:
     case Move::WordRight:
-        target = wordStep(m_text, m_document.cursor(), move == Move::WordLeft ? -1 : 1);
+        target =
+            move == Move::WordLeft ? previousWord(m_text, m_document.cursor()) : nextWord(m_text, m_document.cursor());
         break;
     case Move::Up:
     case Move::Down: {
@@ -216,7 +217,7 @@ bool PlainTextBox::handleKey(QKeyEvent* event)
     else if (event->matches(QKeySequence::Delete))
         removeSelectionOr(graphemeStep(m_text, m_document.cursor(), 1), TextDocument::Kind::Delete);
     else if (event->matches(QKeySequence::DeleteStartOfWord))
-        removeSelectionOr(wordStep(m_text, m_document.cursor(), -1), TextDocument::Kind::Other);
+        removeSelectionOr(previousWord(m_text, m_document.cursor()), TextDocument::Kind::Other);
     else if (event->matches(QKeySequence::DeleteEndOfLine)) {
         // From the selection's other end to the paragraph's end, as Qt's box
         // reaches it: one character on from just before the end.
@@ -226,7 +227,7 @@ bool PlainTextBox::handleKey(QKeyEvent* event)
         if (m_document.hasSelection())
             removeSelectionOr(cursor, TextDocument::Kind::Other);
     } else if (event->matches(QKeySequence::DeleteEndOfWord))
-        removeSelectionOr(wordStep(m_text, m_document.cursor(), 1), TextDocument::Kind::Other);
+        removeSelectionOr(nextWord(m_text, m_document.cursor()), TextDocument::Kind::Other);
     else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier))
         removeSelectionOr(previousCodePoint(m_text, m_document.cursor()), TextDocument::Kind::Backspace);
     else if (event->matches(QKeySequence::InsertParagraphSeparator) ||

@@ -39,23 +39,28 @@ void PlainTextBox::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
+    m_mouse = point;
+    m_selecting = true;
     if (m_tripleClick.isActive() &&
         (point - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
         m_tripleClick.stop();
         selectParagraph(position);
         return;
     }
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (!shift && m_document.hasSelection() && position >= m_document.selectionStart() &&
-        position < m_document.selectionEnd()) {
+    if (event->modifiers() & Qt::ShiftModifier) {
+        // By the unit the last double- or triple-click selected.
+        extendSelection(point);
+        return;
+    }
+    if (m_document.hasSelection() && position >= m_document.selectionStart() && position < m_document.selectionEnd()) {
+        m_selecting = false;
         m_mightDrag = true;
         m_pressPoint = point;
         return;
     }
-    placeCursor(position, shift);
-    m_cursorAtLineEnd = atLineEnd;
     m_selectBy = SelectBy::Characters;
-    m_mouse = point;
+    placeCursor(position, false);
+    m_cursorAtLineEnd = atLineEnd;
 }
 
 void PlainTextBox::mouseMoveEvent(QMouseEvent* event)
@@ -70,7 +75,7 @@ void PlainTextBox::mouseMoveEvent(QMouseEvent* event)
         }
         return;
     }
-    if (m_selectBy == SelectBy::Nothing)
+    if (!m_selecting)
         return;
     m_mouse = point;
     if (point.y() < 0 || point.y() > viewport()->height()) {
@@ -88,9 +93,10 @@ void PlainTextBox::mouseReleaseEvent(QMouseEvent* event)
         return;
     if (m_mightDrag) {
         m_mightDrag = false;
+        m_selectBy = SelectBy::Characters;
         placeCursor(positionAt(event->position()), false);
     }
-    m_selectBy = SelectBy::Nothing;
+    m_selecting = false;
     m_autoScroll.stop();
     offerSelection();
 }
@@ -100,19 +106,21 @@ void PlainTextBox::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     m_mightDrag = false;
-    const auto [start, end] = wordAt(m_text, positionAt(event->position()));
-    m_wordStart = start;
-    m_wordEnd = end;
+    const auto [start, end] = wordUnder(m_text, positionAt(event->position()));
+    m_unitStart = start;
+    m_unitEnd = end;
+    m_selectBy = start < end ? SelectBy::Words : SelectBy::Characters;
     m_document.setSelection(start, end);
     placeCursor(end, true);
-    m_selectBy = SelectBy::Words;
+    m_selecting = true;
     m_doubleClickPoint = event->position();
     m_tripleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
     offerSelection();
 }
 
-// The selection reaches to a point: by characters, or after a double-click
-// by words, to the nearer end of the word under the mouse.
+// The selection reaches to a point: by characters; after a double-click by
+// words, to the nearer end of the word under the mouse, while the mouse is
+// over one; after a triple-click by paragraphs.
 void PlainTextBox::extendSelection(QPointF point)
 {
     const qsizetype position = positionAt(point);
@@ -120,19 +128,28 @@ void PlainTextBox::extendSelection(QPointF point)
         placeCursor(position, true);
         return;
     }
-    if (position >= m_wordStart && position <= m_wordEnd) {
-        m_document.setSelection(m_wordStart, m_wordEnd);
-        placeCursor(m_wordEnd, true);
+    if (position >= m_unitStart && position <= m_unitEnd) {
+        m_document.setSelection(m_unitStart, m_unitEnd);
+        placeCursor(m_unitEnd, true);
         return;
     }
-    const auto [start, end] = wordAt(m_text, position);
-    const QRectF startRect = characterRect(start);
-    const QRectF endRect = characterRect(end);
-    if (start == end || startRect.top() != endRect.top())
-        return;  // not a word within one line: the selection stays as it is
-    const bool before = position < m_wordStart;
-    m_document.setSelection(before ? m_wordEnd : m_wordStart, m_document.cursor());
-    placeCursor(point.x() - startRect.left() < endRect.left() - point.x() ? start : end, true);
+    const bool before = position < m_unitStart;
+    if (m_selectBy == SelectBy::Paragraphs) {
+        m_document.setSelection(before ? m_unitEnd : m_unitStart, m_document.cursor());
+        placeCursor(before ? paragraphStart(m_text, position) : pastLineBreak(m_text, paragraphEnd(m_text, position)),
+                    true);
+        return;
+    }
+    const std::optional<qsizetype> start = startOfWord(m_text, position);
+    const std::optional<qsizetype> end = start ? endOfWord(m_text, *start) : std::nullopt;
+    if (!end || *start == *end)
+        return;  // no word there: the selection stays as it is
+    const QRectF startRect = characterRect(*start);
+    const QRectF endRect = characterRect(*end);
+    if (startRect.top() != endRect.top() || point.x() < startRect.left() || point.x() > endRect.left())
+        return;  // nor one within a line, under the mouse
+    m_document.setSelection(before ? m_unitEnd : m_unitStart, m_document.cursor());
+    placeCursor(point.x() - startRect.left() < endRect.left() - point.x() ? *start : *end, true);
 }
 
 void PlainTextBox::autoScroll()
@@ -145,11 +162,11 @@ void PlainTextBox::autoScroll()
 // The paragraph that holds a position, with the line break after it.
 void PlainTextBox::selectParagraph(qsizetype position)
 {
-    const qsizetype start = paragraphStart(m_text, position);
-    const qsizetype end = pastLineBreak(m_text, paragraphEnd(m_text, position));
-    m_document.setSelection(start, end);
-    placeCursor(end, true);
-    m_selectBy = SelectBy::Nothing;
+    m_unitStart = paragraphStart(m_text, position);
+    m_unitEnd = pastLineBreak(m_text, paragraphEnd(m_text, position));
+    m_selectBy = SelectBy::Paragraphs;
+    m_document.setSelection(m_unitStart, m_unitEnd);
+    placeCursor(m_unitEnd, true);
     offerSelection();
 }
 

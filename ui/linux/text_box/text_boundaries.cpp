@@ -23,11 +23,6 @@ public:
         m_finder.setPosition(position - m_from);
     }
 
-    qsizetype from() const { return m_from; }
-    qsizetype to() const { return m_to; }
-    bool atBoundary() const { return m_finder.isAtBoundary(); }
-    bool startsItem() const { return (m_finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem) != 0; }
-    void moveTo(qsizetype position) { m_finder.setPosition(position - m_from); }
     // The next boundary on in that direction; -1 when there is none.
     qsizetype step(int direction)
     {
@@ -41,6 +36,18 @@ private:
     std::vector<uchar> m_buffer;
     QTextBoundaryFinder m_finder;
 };
+
+// Where Qt's boxes end a word besides spaces.
+bool separatesWords(QChar c)
+{
+    return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|").contains(c);
+}
+
+// What Qt's boxes step over between words.
+bool spaceBetweenWords(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == QChar(QChar::Nbsp) || c == QChar(QChar::LineSeparator);
+}
 
 bool endsAParagraph(QChar c)
 {
@@ -56,29 +63,75 @@ qsizetype graphemeStep(const QString& text, qsizetype position, int direction)
     return next < 0 ? position : next;
 }
 
-qsizetype wordStep(const QString& text, qsizetype position, int direction)
+qsizetype nextWord(const QString& text, qsizetype position)
 {
-    NearbyBoundaries words(QTextBoundaryFinder::Word, text, position);
-    for (;;) {
-        const qsizetype next = words.step(direction);
-        if (next < 0)
-            return direction > 0 ? words.to() : words.from();
-        if (next == words.from() || next == words.to() || words.startsItem())
-            return next;
+    const qsizetype size = text.size();
+    if (position >= size)
+        return size;
+    if (endsAParagraph(text.at(position)))
+        return pastLineBreak(text, position);
+    const auto within = [&](qsizetype i) { return i < size && !endsAParagraph(text.at(i)); };
+    if (separatesWords(text.at(position))) {
+        while (within(position) && separatesWords(text.at(position)))
+            ++position;
+    } else {
+        while (within(position) && !spaceBetweenWords(text.at(position)) && !separatesWords(text.at(position)))
+            ++position;
     }
+    while (within(position) && spaceBetweenWords(text.at(position)))
+        ++position;
+    return position;
 }
 
-std::pair<qsizetype, qsizetype> wordAt(const QString& text, qsizetype position)
+qsizetype previousWord(const QString& text, qsizetype position)
 {
-    NearbyBoundaries words(QTextBoundaryFinder::Word, text, position);
-    qsizetype start = words.atBoundary() ? position : words.step(-1);
-    if (start < 0)
-        start = words.from();
-    words.moveTo(start);
-    qsizetype end = words.step(1);
-    if (end < 0)
-        end = words.to();
-    return {start, end};
+    if (position <= 0)
+        return 0;
+    if (endsAParagraph(text.at(position - 1)))
+        return position >= 2 && text.at(position - 2) == u'\r' && text.at(position - 1) == u'\n' ? position - 2
+                                                                                                 : position - 1;
+    const auto within = [&](qsizetype i) { return i > 0 && !endsAParagraph(text.at(i - 1)); };
+    while (within(position) && spaceBetweenWords(text.at(position - 1)))
+        --position;
+    if (within(position) && separatesWords(text.at(position - 1))) {
+        while (within(position) && separatesWords(text.at(position - 1)))
+            --position;
+    } else {
+        while (within(position) && !spaceBetweenWords(text.at(position - 1)) && !separatesWords(text.at(position - 1)))
+            --position;
+    }
+    return position;
+}
+
+std::optional<qsizetype> startOfWord(const QString& text, qsizetype position)
+{
+    if (position == 0 || endsAParagraph(text.at(position - 1)))
+        return position;
+    const bool atEnd = position == text.size() || endsAParagraph(text.at(position));
+    if (atEnd && (text.at(position - 1).isSpace() || separatesWords(text.at(position - 1))))
+        return std::nullopt;
+    return previousWord(text, atEnd ? position : position + 1);
+}
+
+std::optional<qsizetype> endOfWord(const QString& text, qsizetype position)
+{
+    const auto within = [&](qsizetype i) { return i < text.size() && !endsAParagraph(text.at(i)); };
+    if (!within(position))
+        return std::nullopt;
+    if (separatesWords(text.at(position))) {
+        while (within(position) && separatesWords(text.at(position)))
+            ++position;
+    } else {
+        while (within(position) && !text.at(position).isSpace() && !separatesWords(text.at(position)))
+            ++position;
+    }
+    return position;
+}
+
+std::pair<qsizetype, qsizetype> wordUnder(const QString& text, qsizetype position)
+{
+    const qsizetype start = startOfWord(text, position).value_or(position);
+    return {start, endOfWord(text, start).value_or(start)};
 }
 
 qsizetype paragraphStart(const QString& text, qsizetype position)
