@@ -42,14 +42,14 @@ void TextDocument::insert(const QString& text, Kind kind)
     record(std::move(step));
 }
 
+// A selection the user made goes in a step of its own; taken a character at
+// a time, the steps join.
 void TextDocument::remove(qsizetype otherEnd, Kind kind)
 {
     if (!hasSelection()) {
         m_anchor = std::clamp<qsizetype>(otherEnd, 0, m_text.size());
         if (!hasSelection())
             return;
-        // A selection the user made is taken in a step of its own; a
-        // character at a time, the steps join.
     } else {
         kind = Kind::Other;
     }
