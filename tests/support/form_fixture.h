@@ -7,8 +7,8 @@
 #include "tests/support/test_database.h"
 #include "tests/support/test_design.h"
 #include "ui/form1.h"
-#include "ui/linux/plain_text_box.h"
 #include "ui/linux/qt_widgets.h"
+#include "ui/linux/text_box/plain_text_box.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ui/linux/qt_widgets.h"
 
 #include "ui/controls.h"
-#include "ui/linux/plain_text_box.h"
+#include "ui/linux/text_box/plain_text_box.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

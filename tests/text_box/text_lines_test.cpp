@@ -1,7 +1,7 @@
 // Where a text box's lines begin: the wrapping rules on characters of fixed
 // widths, and lines found again after changes to the text, which must be the
 // lines of the changed text found from scratch.
-#include "ui/linux/text_lines.h"
+#include "ui/linux/text_box/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,17 @@
 
 namespace {
 
-// Every character one unit wide, an emoji two; lines ten units wide.
-qreal fixedWidth(char32_t c)
+// Every character one unit wide, an emoji two, marks and joiners nothing;
+// lines ten units wide.
+qreal fixedWidth(const QString& text)
 {
-    return c >= 0x1F000 ? 2 : 1;
+    qreal width = 0;
+    for (const char32_t c : text.toUcs4()) {
+        const auto category = QChar::category(c);
+        if (category != QChar::Mark_NonSpacing && category != QChar::Other_Format)
+            width += c >= 0x1F000 ? 2 : 1;
+    }
+    return width;
 }
 
 QStringList linesOf(const QString& text, qreal width = 10, qreal tabDistance = 4)

@@ -7,18 +7,28 @@
 // characters, or millions of lines.
 //
 // A line ends at a line break of the text, or where the next character would
-// go past the width: after the spaces (or hyphen) before the word that does
-// not fit, so that the word starts the next line; a word wider than a whole
-// line is broken where the line is full, between two characters, never inside
-// a character made of several code points. Spaces at the end of a line may
-// reach past the width, as in every text box.
+// go past the width: at the last place before it where Qt's own rules
+// (QTextBoundaryFinder) let a line break, so that the word that does not fit
+// starts the next line; a word wider than a whole line is broken where the
+// line is full, between two characters as the reader sees them (Qt's
+// graphemes), never inside one. Spaces at the end of a line may reach past
+// the width, as in every text box.
+//
+// Widths are those of the text as drawn: a character made of several code
+// points is measured whole, and two characters side by side take what the
+// font gives the pair (its kerning). The boundaries and the pairs' widths are
+// asked of Qt once for each pair of code points met and kept, so that
+// finding lines costs a look-up a character: asking for every character
+// would make a long text's lines many times slower to find.
 #pragma once
 
 #include <QString>
 #include <QtGlobal>
 
+#include <QHash>
 #include <functional>
 #include <memory>
+
 #include <unordered_map>
 #include <vector>
 
@@ -26,8 +36,9 @@ namespace ui::qt {
 
 class TextLines {
 public:
-    // How wide a code point is drawn in the box's font.
-    using Measure = std::function<qreal(char32_t)>;
+    // How wide a run of text (one or two characters) is drawn in the box's
+    // font.
+    using Measure = std::function<qreal(const QString&)>;
 
     // The most code units a line holds, however narrow they are: a run of
     // characters that take no room (combining marks, say) still makes
@@ -82,11 +93,25 @@ private:
         float width = -1;  // negative until measured
         quint8 kind = 0;
     };
+    // What Qt says of two code points side by side, or of a code point after
+    // spaces.
+    struct Pair {
+        quint64 key = ~quint64{0};  // none
+        float kerning = 0;          // what the pair takes beyond its two widths
+        bool breaks = false;        // a line may break between them
+        bool oneCharacter = false;  // the second is part of the first's character
+    };
 
     void restart(qsizetype line);
     void findOne();
     qsizetype lineEndFrom(qsizetype start);
     const Character& character(char32_t c);
+    const Character& measured(char32_t c);
+    Pair known(quint64 key, char32_t first, char32_t second, bool afterSpaces, bool joined);
+    const Pair& pair(char32_t first, char32_t second, bool afterSpaces, bool joined = false);
+    Pair probe(quint64 key, char32_t first, char32_t second, bool afterSpaces, bool joined);
+    bool joins(char32_t first, char32_t previous, char32_t next);
+    qreal clusterWidth(qsizetype from, qsizetype to);
     char32_t codePointAt(qsizetype i, int& units) const;
 
     const QString& m_text;
@@ -107,8 +132,11 @@ private:
     bool m_beforeComplete = false;
     qsizetype m_changeEnd = 0;
 
-    std::unique_ptr<Character[]> m_basic;  // the Basic Multilingual Plane, measured as met
+    std::vector<Character> m_basic;  // the Basic Multilingual Plane, measured as met
     std::unordered_map<char32_t, Character> m_others;
+    std::vector<Pair> m_pairs;  // at hand, by a hash of the pair; a pair met anew replaces another
+    std::unordered_map<quint64, Pair> m_allPairs;
+    QHash<QString, float> m_clusters;  // characters of several code points, measured whole
 };
 
 }  // namespace ui::qt

@@ -1,6 +1,6 @@
 // The text box as a user edits it: keys, the clipboard and undo, moving along
 // wrapped lines; and as a screen reader reads and changes it.
-#include "ui/linux/plain_text_box.h"
+#include "ui/linux/text_box/plain_text_box.h"
 #include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ui/linux/plain_text_box_accessible.h"
+#include "ui/linux/text_box/plain_text_box_accessible.h"
 
-#include "ui/linux/plain_text_box.h"
+#include "ui/linux/text_box/plain_text_box.h"
 
 #include <QAccessibleWidget>
 
