@@ -213,9 +213,9 @@ std::vector<GuestResult> SmbRig::run(const std::vector<std::string>& scripts, st
     return results;  // guests still running are killed with their objects
 }
 
-std::string SmbRig::serverState() const
+std::string SmbRig::serverLocks() const
 {
-    return runCommand(m_host->inside(0, {"smbstatus", "-s", m_dir.path() + "/smb.conf"}), 20s).output;
+    return runCommand(m_host->inside(0, {"smbstatus", "-B", "-s", m_dir.path() + "/smb.conf"}), 20s).output;
 }
 
 }  // namespace smb

@@ -53,8 +53,8 @@ public:
     // guest has, or `limit` has passed.
     std::vector<GuestResult> run(const std::vector<std::string>& scripts, std::chrono::seconds limit);
 
-    // What smbd says of its connections, open files and locks now.
-    std::string serverState() const;
+    // The byte-range locks smbd holds now, as smbstatus -B lists them.
+    std::string serverLocks() const;
 
     static inline const std::string kServerAddress = "10.77.0.1";
     // An account of the server's own password file: smbd needs a system

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace std::chrono_literals;
 using smb::SmbRig;
@@ -27,7 +29,7 @@ using testing_support::AdderReport;
 namespace {
 
 constexpr int kGuests = 3;
-constexpr int kAddsEach = 150;
+constexpr int kAddsEach = 300;
 
 std::string readText(const std::string& path)
 {
@@ -128,6 +130,21 @@ std::string afterAllMounted(const SmbRig& rig, const std::string& options, int g
            std::to_string(guests) + " ] && break; sleep 0.2; done\n" + command + "\n";
 }
 
+// "R 1073741826 510" for each byte-range lock smbstatus -B lists on the
+// database file (its lines: pid, dev:inode, R or W, start, size, path, name).
+std::vector<std::string> locksOnTheFile(const std::string& listing)
+{
+    std::vector<std::string> locks;
+    for (const std::string& line : lines(listing)) {
+        std::istringstream fields(line);
+        std::string pid, file, kind, start, size, folder, name;
+        fields >> pid >> file >> kind >> start >> size >> folder >> name;
+        if ((kind == "R" || kind == "W") && name == "multiplayer.mdb")
+            locks.push_back(kind + " " + start + " " + size);
+    }
+    return locks;
+}
+
 std::string guestDataSource(const SmbRig& rig)
 {
     // The UNC path, as the program's Data Source names the file; the guest
@@ -152,14 +169,35 @@ TEST(SmbShare, CopiesAddingAtOnceHaveEveryAddThereOnce)
     std::vector<std::string> scripts;
     for (int i = 0; i < kGuests; ++i) {
         const std::string name = "g" + std::to_string(i);
-        scripts.push_back(afterAllMounted(rig, "", kGuests,
-                                          "/ctl/mp_adder Microsoft.Jet.OLEDB.4.0 " + quoted(guestDataSource(rig)) +
-                                              " " + std::to_string(kAddsEach) + " --tag " + name + " > /ctl/" + name +
-                                              ".out"));
+        const std::string adder = "/ctl/mp_adder Microsoft.Jet.OLEDB.4.0 " + quoted(guestDataSource(rig)) + " " +
+                                  std::to_string(kAddsEach) + " --tag " + name + " > /ctl/" + name + ".out";
+        scripts.push_back(afterAllMounted(
+            rig, "", kGuests,
+            "date +%s.%N > /ctl/" + name + ".began\n" + adder + "\ndate +%s.%N > /ctl/" + name + ".ended"));
     }
-    const auto started = std::chrono::steady_clock::now();
+    // What the server holds while they add: the locks a Windows copy's
+    // would be weighed against.
+    std::atomic<bool> finished = false;
+    std::set<std::string> serverLocks;
+    std::thread watcher([&] {
+        while (!finished) {
+            for (const std::string& lock : locksOnTheFile(rig.serverLocks()))
+                serverLocks.insert(lock);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
     const std::vector<smb::GuestResult> guests = rig.run(scripts, 600s);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    finished = true;
+    watcher.join();
+    // SQLite's Windows locking on the same bytes: never the read lock on
+    // the pending byte that its Unix locking takes.
+    const std::set<std::string> windowsLocks{"W 1073741824 1", "W 1073741825 1", "R 1073741826 510",
+                                             "W 1073741826 510"};
+    for (const std::string& lock : serverLocks) {
+        std::cout << "the server held " << lock << "\n";
+        EXPECT_EQ(windowsLocks.count(lock), 1u) << lock;
+    }
+    EXPECT_EQ(serverLocks.count("R 1073741826 510"), 1u) << "no copy's read lock reached the server";
 
     std::set<std::string> reported;
     for (int i = 0; i < kGuests; ++i) {
@@ -177,7 +215,10 @@ TEST(SmbShare, CopiesAddingAtOnceHaveEveryAddThereOnce)
         EXPECT_TRUE(report.errors.empty()) << testing_support::RowTally::list(report.errors);
         EXPECT_EQ(report.pendingAtEnd, 0);
         reported.insert(report.written.begin(), report.written.end());
-        std::cout << name << ": " << report.written.size() << " adds, slowest " << report.slowestMs << " ms\n";
+        const double seconds = std::stod(readText(rig.controlFolder() + "/" + name + ".ended")) -
+                               std::stod(readText(rig.controlFolder() + "/" + name + ".began"));
+        std::cout << name << ": " << report.written.size() << " adds in " << seconds << " s ("
+                  << report.written.size() / seconds << " a second), the slowest " << report.slowestMs << " ms\n";
     }
     const FileContents contents = contentsOf(file);
     EXPECT_EQ(contents.integrity, "ok");
@@ -186,7 +227,6 @@ TEST(SmbShare, CopiesAddingAtOnceHaveEveryAddThereOnce)
     EXPECT_TRUE(tally.doubled.empty()) << testing_support::RowTally::list(tally.doubled);
     EXPECT_TRUE(tally.unreported.empty()) << testing_support::RowTally::list(tally.unreported);
     EXPECT_EQ(reported.size(), static_cast<std::size_t>(kGuests * kAddsEach));
-    std::cout << kGuests << " guests, " << reported.size() << " adds in " << seconds << " s from boot to power-off\n";
 }
 
 // What SQLite's Unix locking asks for, the share refuses: its read lock on
