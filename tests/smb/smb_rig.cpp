@@ -159,7 +159,8 @@ std::vector<GuestResult> SmbRig::run(const std::vector<std::string>& scripts, st
         const std::string address = "10.77.0." + std::to_string(10 + i);
         char mac[32];
         std::snprintf(mac, sizeof mac, "52:54:00:77:00:%02zx", 16 + i);
-        // No KVM here (its guests hang at boot): TCG, on several threads.
+        // No KVM here (its guests hang at boot): TCG. One processor each keeps
+        // three guests moving on a machine of two cores.
         guests.push_back(std::make_unique<testing_support::ChildProcess>(
             m_host->inside(0, {"qemu-system-x86_64",
                                "-accel",
@@ -167,7 +168,7 @@ std::vector<GuestResult> SmbRig::run(const std::vector<std::string>& scripts, st
                                "-cpu",
                                "max",
                                "-smp",
-                               "2",
+                               "1",
                                "-m",
                                "768",
                                "-kernel",

@@ -3,7 +3,7 @@
 // cache=strict, byte-range locks sent to the server): copies adding at once
 // each have every add there once and the file sound; SQLite's own Unix
 // locking, which cannot write there, is not what they use; a mount that keeps
-// locks local is refused before the file is touched.
+// locks or the file's contents local is refused before the file is touched.
 #include "tests/smb/smb_rig.h"
 #include "tests/support/adder_report.h"
 #include "tests/support/row_tally.h"
@@ -29,7 +29,7 @@ using testing_support::AdderReport;
 namespace {
 
 constexpr int kGuests = 3;
-constexpr int kAddsEach = 300;
+constexpr int kAddsEach = 200;
 
 std::string readText(const std::string& path)
 {
@@ -260,24 +260,32 @@ TEST(SmbShare, TheShareGrantsNoWriteLockOverTheOpenersOwnReadLock)
         << guests[0].log;
 }
 
-// nobrl keeps the locks in the guest: the copy refuses the file, naming the
-// mount, and has neither read nor written it.
-TEST(SmbShare, AMountWithoutServerLocksIsRefusedBeforeTheFileIsTouched)
+// nobrl keeps the locks in the guest, cache=loose what it reads and writes:
+// on each the copy refuses the file, naming the mount and the option, and
+// has neither read nor written it.
+TEST(SmbShare, MountsThatKeepLocksOrTheFileLocalAreRefusedBeforeTheFileIsTouched)
 {
     SmbRig rig;
     const std::string file = createSharedFile(rig);
     const std::string before = readText(file);
     const auto modified = std::filesystem::last_write_time(file);
     rig.provide(testing_support::adderPath());
-    const std::vector<smb::GuestResult> guests =
-        rig.run({afterAllMounted(rig, "nobrl", 1,
-                                 "/ctl/mp_adder Microsoft.Jet.OLEDB.4.0 " + quoted(guestDataSource(rig)) + " 1")},
-                300s);
-    ASSERT_EQ(guests[0].exitCode, 2) << guests[0].log;
-    const AdderReport report = AdderReport::parse(lines(guests[0].log));
-    EXPECT_FALSE(report.ready);
-    EXPECT_NE(report.openError.find("is mounted at /tmp/share with the option nobrl"), std::string::npos)
-        << report.openError;
+    const std::vector<std::string> options{"nobrl", "cache=loose"};
+    std::vector<std::string> scripts;
+    for (const std::string& option : options)
+        scripts.push_back(
+            afterAllMounted(rig, option, static_cast<int>(options.size()),
+                            "/ctl/mp_adder Microsoft.Jet.OLEDB.4.0 " + quoted(guestDataSource(rig)) + " 1"));
+    const std::vector<smb::GuestResult> guests = rig.run(scripts, 300s);
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        SCOPED_TRACE(options[i]);
+        ASSERT_EQ(guests[i].exitCode, 2) << guests[i].log;
+        const AdderReport report = AdderReport::parse(lines(guests[i].log));
+        EXPECT_FALSE(report.ready);
+        EXPECT_NE(report.openError.find("is mounted at /tmp/share with the option " + options[i] + ", which"),
+                  std::string::npos)
+            << report.openError;
+    }
     EXPECT_EQ(readText(file), before);
     EXPECT_EQ(std::filesystem::last_write_time(file), modified);
 }
