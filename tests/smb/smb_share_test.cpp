@@ -229,6 +229,62 @@ TEST(SmbShare, CopiesAddingAtOnceHaveEveryAddThereOnce)
     EXPECT_EQ(reported.size(), static_cast<std::size_t>(kGuests * kAddsEach));
 }
 
+// A copy killed in the middle of its adds, again and again, while two others
+// go on: its guest closes the file for it, the server lets its locks go, and
+// the next copy to read rolls back what it left half done. Every add that
+// any copy saw done is there once, and the file is sound.
+TEST(SmbShare, CopiesKilledWhileTheyAddLoseNothingTheOthersWrote)
+{
+    SmbRig rig;
+    const std::string file = createSharedFile(rig);
+    rig.provide(testing_support::adderPath());
+    const std::string adder = "/ctl/mp_adder Microsoft.Jet.OLEDB.4.0 " + quoted(guestDataSource(rig));
+    constexpr int kKills = 6;
+    // Each round kills the copy after 5 to 20 adds, at no moment of its own.
+    const std::string killer =
+        "for round in $(seq " + std::to_string(kKills) + "); do\n" + "  out=/ctl/g0-$round.out\n" + "  " + adder +
+        " 1000 --tag g0r$round > $out &\n" + "  copy=$!\n" + "  want=$((5 + $(od -An -N1 -tu1 /dev/urandom) % 16))\n" +
+        "  for i in $(seq 600); do [ $(grep -c '^ok' $out) -ge $want ] && break; sleep 0.05; done\n" +
+        "  kill -9 $copy; wait $copy || true\n" +
+        // The guest's client keeps a closed file's handle open for closetimeo
+        // (1 s): until then a journal that another copy has rolled back and
+        // deleted still shows, and cannot be opened.
+        "  sleep 2\n" + "done";
+    std::vector<std::string> scripts{afterAllMounted(rig, "", kGuests, killer)};
+    for (int i = 1; i < kGuests; ++i)
+        scripts.push_back(afterAllMounted(
+            rig, "", kGuests, adder + " 200 --tag g" + std::to_string(i) + " > /ctl/g" + std::to_string(i) + ".out"));
+    const std::vector<smb::GuestResult> guests = rig.run(scripts, 600s);
+
+    std::set<std::string> reported;
+    std::vector<std::string> outputs;
+    for (int round = 1; round <= kKills; ++round)
+        outputs.push_back("g0-" + std::to_string(round));
+    for (int i = 1; i < kGuests; ++i)
+        outputs.push_back("g" + std::to_string(i));
+    for (int i = 0; i < kGuests; ++i)
+        ASSERT_EQ(guests[i].exitCode, 0) << guests[i].log;
+    for (const std::string& name : outputs) {
+        SCOPED_TRACE(name);
+        const AdderReport report = AdderReport::parse(lines(readText(rig.controlFolder() + "/" + name + ".out")));
+        ASSERT_TRUE(report.ready) << report.openError;
+        EXPECT_TRUE(report.errors.empty()) << testing_support::RowTally::list(report.errors);
+        reported.insert(report.written.begin(), report.written.end());
+    }
+    const FileContents contents = contentsOf(file);
+    EXPECT_EQ(contents.integrity, "ok");
+    const testing_support::RowTally tally = testing_support::tallyRows(reported, contents.messages, {"Hello"});
+    EXPECT_TRUE(tally.lost.empty()) << testing_support::RowTally::list(tally.lost);
+    EXPECT_TRUE(tally.doubled.empty()) << testing_support::RowTally::list(tally.doubled);
+    // A killed copy's last add may have been written before it could say so.
+    EXPECT_LE(tally.unreported.size(), static_cast<std::size_t>(kKills))
+        << testing_support::RowTally::list(tally.unreported);
+    for (const std::string& text : tally.unreported)
+        EXPECT_EQ(text.rfind("g0r", 0), 0u) << text;
+    std::cout << reported.size() << " adds reported, " << tally.unreported.size()
+              << " written by killed copies unreported\n";
+}
+
 // What SQLite's Unix locking asks for, the share refuses: its read lock on
 // the shared range cannot become a write lock in place, so it never writes
 // there. Let go and taken again, as the store's locking does, the same lock

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <new>
+#include <thread>
 
 namespace store::sqlite {
 
@@ -266,6 +268,20 @@ int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     f->base.pMethods = nullptr;
     int opened = 0;
     int rc = unixVfs(vfs)->xOpen(unixVfs(vfs), name, f->unixFile(), flags, &opened);
+    // A journal that another machine has just deleted stays on the server,
+    // and cannot be opened, until every client has closed it, which the
+    // CIFS client does up to closetimeo (a second) after the program did.
+    // SQLite's Windows build waits the same way for its network shares:
+    // 25 ms more before each of ten more tries.
+    for (int attempt = 1; rc == SQLITE_CANTOPEN && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && attempt <= 10;
+         ++attempt) {
+        if (f->unixFile()->pMethods != nullptr) {
+            f->unixFile()->pMethods->xClose(f->unixFile());
+            f->unixFile()->pMethods = nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt));
+        rc = unixVfs(vfs)->xOpen(unixVfs(vfs), name, f->unixFile(), flags, &opened);
+    }
     if (outFlags != nullptr)
         *outFlags = opened;
     // SQLite closes a file that has methods even when opening it failed.
