@@ -240,12 +240,13 @@ public:
     {
         if (settings.dataSource.empty())
             throw core::EOleException("No database file is named: the connection string has no Data Source");
-        const std::string path = localDatabasePath(settings.dataSource);
+        const DatabaseFile file = localDatabaseFile(settings.dataSource);
+        const std::string& path = file.path;
 
         // Never create the file: a missing shared database is an error, not a
         // new empty one that the other copies would not see.
         sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, file.vfs);
         m_db.reset(raw);
         if (m_db)
             sqlite3_extended_result_codes(m_db.get(), 1);

@@ -158,7 +158,7 @@ printf 'And [here](#guide).\n' >>"$site/README.md"
 expect AnchorOfAnotherDocumentFails 1 "README.md:8: #guide: no heading with that anchor in README.md" links
 
 # install-deps installs by job, and says which jobs there are.
-expect InstallDepsNeedsAGroup 2 "groups: run package test bench windows screenshot" "$root/scripts/install-deps"
+expect InstallDepsNeedsAGroup 2 "groups: run package test bench windows smb screenshot" "$root/scripts/install-deps"
 expect InstallDepsRefusesAnUnknownGroup 2 "no group everything" "$root/scripts/install-deps" run everything
 
 # package-windows' signing options, refused before anything is installed or built.

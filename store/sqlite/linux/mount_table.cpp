@@ -152,33 +152,44 @@ bool isVisible(const std::vector<Mount>& mounts, std::size_t index)
     return true;
 }
 
-std::optional<LocalLocks> localLocks(const Mount& mount)
+std::optional<UnsafeMount> unsafeMount(const Mount& mount)
 {
+    const std::string localLocks =
+        "which keeps file locks on this machine only: copies of the program on other "
+        "machines would not see them and could damage the database.";
     if (isCifs(mount) && hasOption(mount.options, "nobrl"))
-        return LocalLocks{"with the option nobrl", "Mount the share without nobrl."};
+        return UnsafeMount{"with the option nobrl", localLocks, "Mount the share without nobrl."};
+    // The client then reads and writes through its own cache whatever the
+    // server says (singleclient and ro assume nobody else writes): adds that
+    // other machines made are overwritten, and lost.
+    for (const char* cache : {"cache=loose", "cache=singleclient", "cache=ro"}) {
+        if (isCifs(mount) && hasOption(mount.options, cache))
+            return UnsafeMount{std::string("with the option ") + cache,
+                               "which keeps what this machine reads and writes in a cache of its own: copies of the "
+                               "program on other machines would not see each other's adds and could lose them.",
+                               std::string("Mount the share without ") + cache + " (the default is cache=strict)."};
+    }
     if (mount.type == "nfs" || mount.type == "nfs4") {
         // flock() locks kept local would not matter: the database locks with fcntl().
         for (const char* option : {"nolock", "local_lock=all", "local_lock=posix"}) {
             if (hasOption(mount.options, option))
-                return LocalLocks{std::string("over NFS with the option ") + option,
-                                  "Mount it over NFS with locking (without nolock, and with local_lock=none), or "
-                                  "mount the share with the kernel's CIFS client (mount -t cifs, without nobrl)."};
+                return UnsafeMount{std::string("over NFS with the option ") + option, localLocks,
+                                   "Mount it over NFS with locking (without nolock, and with local_lock=none), or "
+                                   "mount the share with the kernel's CIFS client (mount -t cifs, without nobrl)."};
         }
     }
     if (std::find(kNetworkFuse.begin(), kNetworkFuse.end(), mount.type) != kNetworkFuse.end())
-        return LocalLocks{"as " + mount.type + " (network storage through FUSE)",
-                          "Mount the share with the kernel's CIFS client instead (mount -t cifs, without nobrl), or "
-                          "over NFS with locking, and use the file there."};
+        return UnsafeMount{"as " + mount.type + " (network storage through FUSE)", localLocks,
+                           "Mount the share with the kernel's CIFS client instead (mount -t cifs, without nobrl), or "
+                           "over NFS with locking, and use the file there."};
     return std::nullopt;
 }
 
-void refuseLocalLocks(const Mount& mount, const std::string& what)
+void refuseUnsafeMount(const Mount& mount, const std::string& what)
 {
-    if (const std::optional<LocalLocks> local = localLocks(mount))
-        throw core::EOleException(what + " is mounted at " + mount.target + " " + local->how +
-                                  ", which keeps file locks on this machine only: copies of the program on other "
-                                  "machines would not see them and could damage the database. " +
-                                  local->instead);
+    if (const std::optional<UnsafeMount> unsafe = unsafeMount(mount))
+        throw core::EOleException(what + " is mounted at " + mount.target + " " + unsafe->how + ", " + unsafe->why +
+                                  " " + unsafe->instead);
 }
 
 }  // namespace store::sqlite

@@ -2,7 +2,7 @@
 // which mount holds a path, which mounts are hidden under later ones, and
 // which keep byte-range locks on this machine instead of sending them to the
 // file server. A database file shared between machines relies on locks that
-// every machine sees.
+// every machine sees, and on reading what the others wrote.
 #pragma once
 
 #include <optional>
@@ -48,21 +48,22 @@ std::optional<std::size_t> mountHolding(const std::vector<Mount>& mounts, std::s
 // plain path decide stacked mounts alike.
 bool isVisible(const std::vector<Mount>& mounts, std::size_t index);
 
-// What keeps file locks taken on a mount on this machine, and what to use
-// instead.
-struct LocalLocks {
+// What makes a mount unsafe for a file that machines share: it keeps file
+// locks taken there on this machine, or what this machine reads and writes
+// in a cache of its own. And what to use instead.
+struct UnsafeMount {
     std::string how;      // "with the option nobrl", "as fuse.sshfs (...)"
+    std::string why;      // "which keeps file locks on this machine only: ..."
     std::string instead;  // the sentence saying what to mount instead
 };
 
 // Nothing for mounts whose locks reach the file server, and for every file
 // system not known to keep them local (local disks, local FUSE file systems,
 // unknown types): refusing is only for what is known to be unsafe.
-std::optional<LocalLocks> localLocks(const Mount& mount);
+std::optional<UnsafeMount> unsafeMount(const Mount& mount);
 
-// Raises core::EOleException for a mount that keeps locks local: "<what> is
-// mounted at <target> <how>, which keeps file locks on this machine only: ...
-// <instead>".
-void refuseLocalLocks(const Mount& mount, const std::string& what);
+// Raises core::EOleException for an unsafe mount: "<what> is mounted at
+// <target> <how>, <why> <instead>".
+void refuseUnsafeMount(const Mount& mount, const std::string& what);
 
 }  // namespace store::sqlite

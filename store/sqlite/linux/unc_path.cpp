@@ -31,7 +31,7 @@ std::string describedSource(const Mount& mount)
     return (isCifs(mount) ? "the network share " : "") + mount.source;
 }
 
-// Refuses the mount that holds `path`, if it keeps locks local; `share` is
+// Refuses the mount that holds `path`, if it is unsafe (mount_table.h); `share` is
 // that mount when it is the share's own.
 void checkHolder(const std::vector<Mount>& mounts, const std::string& path, std::optional<std::size_t> share,
                  const std::string& shareName)
@@ -40,10 +40,10 @@ void checkHolder(const std::vector<Mount>& mounts, const std::string& path, std:
     if (!holder)
         return;
     if (holder == share)
-        refuseLocalLocks(mounts[*holder], "The network share " + shareName);
+        refuseUnsafeMount(mounts[*holder], "The network share " + shareName);
     else
-        refuseLocalLocks(mounts[*holder],
-                         "The database file " + path + " lies on " + describedSource(mounts[*holder]) + ", which");
+        refuseUnsafeMount(mounts[*holder],
+                          "The database file " + path + " lies on " + describedSource(mounts[*holder]) + ", which");
 }
 
 }  // namespace

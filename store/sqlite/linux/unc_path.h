@@ -20,12 +20,12 @@ bool isUncPath(std::string_view path);
 // name, or, when no mount names it so, by an address `resolver` gives for it.
 // Of mounts stacked on one point only the last, the one that can be seen,
 // counts. Raises core::EOleException naming the share when it is not mounted,
-// and naming the mount point and what keeps the locks local (see
-// mount_table.h) when the mount that holds the file keeps them there.
+// and naming the mount point and what is wrong (see mount_table.h) when the
+// mount that holds the file keeps locks local or caches on its own.
 std::string resolveUncPath(std::string_view uncPath, std::string_view mountTable, HostResolver& resolver);
 
 // Raises the same error when the mount holding the absolute `path` keeps file
-// locks on this machine.
+// locks on this machine or caches on its own.
 void checkLocksReachServer(std::string_view path, std::string_view mountTable);
 
 }  // namespace store::sqlite

@@ -5,9 +5,9 @@
 
 namespace store::sqlite {
 
-std::string localDatabasePath(const std::string& dataSource)
+DatabaseFile localDatabaseFile(const std::string& dataSource)
 {
-    return dataSource;
+    return {dataSource, nullptr};
 }
 
 }  // namespace store::sqlite

@@ -316,6 +316,36 @@ TEST_P(PlainPath, IsRefusedOnlyOnAMountThatKeepsLocksLocal)
 INSTANTIATE_TEST_SUITE_P(Cases, PlainPath, testing::ValuesIn(kPlainPathCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A CIFS mount with cache=loose (or singleclient, or ro) reads and writes
+// through the client's own cache whatever other machines write: refused by
+// either path, naming the option. The coherent modes are accepted.
+TEST(CifsCaching, OnlyCachingThatIgnoresOtherMachinesIsRefused)
+{
+    FixtureResolver resolver(kHosts);
+    const std::string loose = "//fileserver/share /mnt/share cifs rw,vers=3.1.1,cache=loose,actimeo=1 0 0\n";
+    for (const std::string& error :
+         {testing_support::errorOf<core::EOleException>(
+              [&] { store::sqlite::resolveUncPath(R"(\\fileserver\share\multiplayer.mdb)", loose, resolver); }),
+          testing_support::errorOf<core::EOleException>(
+              [&] { store::sqlite::checkLocksReachServer("/mnt/share/multiplayer.mdb", loose); })}) {
+        EXPECT_NE(error.find("mounted at /mnt/share with the option cache=loose, which keeps what this machine reads "
+                             "and writes in a cache of its own"),
+                  std::string::npos)
+            << error;
+        EXPECT_NE(error.find("Mount the share without cache=loose (the default is cache=strict)."), std::string::npos)
+            << error;
+    }
+    const std::string singleClient = "//fileserver/share /mnt/share smb3 rw,cache=singleclient 0 0\n";
+    EXPECT_NE(testing_support::errorOf<core::EOleException>([&] {
+                  store::sqlite::checkLocksReachServer("/mnt/share/multiplayer.mdb", singleClient);
+              }).find("with the option cache=singleclient"),
+              std::string::npos);
+    for (const char* cache : {"cache=strict", "cache=none", "cache=loosely"}) {
+        const std::string table = std::string("//fileserver/share /mnt/share cifs rw,") + cache + " 0 0\n";
+        EXPECT_NO_THROW(store::sqlite::checkLocksReachServer("/mnt/share/multiplayer.mdb", table)) << cache;
+    }
+}
+
 TEST(UncPathNames, OnlyTwoLeadingBackslashesMakeAUncPath)
 {
     EXPECT_TRUE(store::sqlite::isUncPath(R"(\\server\share\file)"));
