@@ -184,8 +184,13 @@ std::vector<GuestResult> SmbRig::run(const std::vector<std::string>& scripts, st
                                "local,path=" + controlFolder() + ",mount_tag=ctl,security_model=none",
                                "-netdev",
                                "tap,id=n0,ifname=" + tap + ",script=no,downscript=no",
+                               // e1000, not virtio-net: under software
+                               // emulation a guest's virtio-net queue was
+                               // seen to stop for good (a "TX timeout"
+                               // its driver does not recover from), while
+                               // e1000's driver resets a stalled card.
                                "-device",
-                               std::string("virtio-net-pci,netdev=n0,mac=") + mac,
+                               std::string("e1000,netdev=n0,mac=") + mac,
                                "-serial",
                                "file:" + m_dir.path() + "/" + name + ".serial",
                                "-display",
