@@ -1,6 +1,7 @@
 #include "tests/e2e/sshfs_mount.h"
 
 #include "tests/support/loopback_socket.h"
+#include "tests/support/text_file.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -15,23 +16,9 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::readText;
 using testing_support::runCommand;
-
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream file(path);
-    file << text;
-    if (!file.flush())
-        throw std::runtime_error("cannot write " + path);
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testing_support::writeText;
 
 void run(const std::vector<std::string>& argv, const std::string& step)
 {

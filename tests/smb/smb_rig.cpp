@@ -1,5 +1,7 @@
 #include "tests/smb/smb_rig.h"
 
+#include "tests/support/text_file.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,23 +15,9 @@ namespace smb {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::readText;
 using testing_support::runCommand;
-
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream file(path);
-    file << text;
-    if (!file.flush())
-        throw std::runtime_error("cannot write " + path);
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testing_support::writeText;
 
 std::string runStep(const std::vector<std::string>& argv, const std::string& step,
                     std::chrono::milliseconds limit = 60s)
@@ -160,7 +148,10 @@ std::vector<GuestResult> SmbRig::run(const std::vector<std::string>& scripts, st
         char mac[32];
         std::snprintf(mac, sizeof mac, "52:54:00:77:00:%02zx", 16 + i);
         // No KVM here (its guests hang at boot): TCG. One processor each keeps
-        // three guests moving on a machine of two cores.
+        // three guests moving on a machine of two cores. The network card is
+        // e1000, not virtio-net: under TCG a guest's virtio-net queue was seen
+        // to stop for good (a "TX timeout" that driver does not recover from),
+        // while e1000's driver resets a card that stalls.
         guests.push_back(std::make_unique<testing_support::ChildProcess>(
             m_host->inside(0, {"qemu-system-x86_64",
                                "-accel",
@@ -184,11 +175,6 @@ std::vector<GuestResult> SmbRig::run(const std::vector<std::string>& scripts, st
                                "local,path=" + controlFolder() + ",mount_tag=ctl,security_model=none",
                                "-netdev",
                                "tap,id=n0,ifname=" + tap + ",script=no,downscript=no",
-                               // e1000, not virtio-net: under software
-                               // emulation a guest's virtio-net queue was
-                               // seen to stop for good (a "TX timeout"
-                               // its driver does not recover from), while
-                               // e1000's driver resets a stalled card.
                                "-device",
                                std::string("e1000,netdev=n0,mac=") + mac,
                                "-serial",

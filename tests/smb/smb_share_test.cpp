@@ -7,6 +7,7 @@
 #include "tests/smb/smb_rig.h"
 #include "tests/support/adder_report.h"
 #include "tests/support/row_tally.h"
+#include "tests/support/text_file.h"
 
 #include <sqlite3.h>
 
@@ -25,19 +26,12 @@
 using namespace std::chrono_literals;
 using smb::SmbRig;
 using testing_support::AdderReport;
+using testing_support::readText;
 
 namespace {
 
 constexpr int kGuests = 3;
 constexpr int kAddsEach = 200;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> lines(const std::string& text)
 {
