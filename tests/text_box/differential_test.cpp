@@ -3,6 +3,7 @@
 // selection: the widget users know is the yardstick. The texts are short
 // enough for Qt's box to be quick.
 #include "tests/support/qt_print.h"
+#include "tests/text_box/as_in_the_window.h"
 #include "ui/linux/text_box/plain_text_box.h"
 
 #include <gtest/gtest.h>
@@ -259,15 +260,8 @@ TEST_P(AsQtsOwn, TextCursorAndSelection)
 {
     Ours ours;
     Qts qts;
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    for (Driven* driven : std::initializer_list<Driven*>{&ours, &qts}) {
-        QAbstractScrollArea* widget = driven->widget();
-        widget->setFont(font);
-        widget->resize(185, 89);
-        widget->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
-    }
+    for (Driven* driven : std::initializer_list<Driven*>{&ours, &qts})
+        ASSERT_TRUE(text_box_tests::showAsInTheWindow(*driven->widget()));
     ASSERT_EQ(ours.lineHeight(), qts.lineHeight()) << "the boxes' lines differ in height";
     // A third click counts as a triple-click for as long on a loaded machine
     // as on a quiet one, in both boxes.

@@ -3,6 +3,7 @@
 // a box that kept finding its lines or showing and hiding its scroll bar
 // would use a core for as long as the program runs), and a message of a few
 // short lines scrolls to its end like a long one.
+#include "tests/text_box/as_in_the_window.h"
 #include "ui/linux/text_box/plain_text_box.h"
 
 #include <gtest/gtest.h>
@@ -69,13 +70,8 @@ class Shown : public testing::TestWithParam<Message> {
 protected:
     void SetUp() override
     {
-        QFont font(QStringLiteral("Tahoma"));
-        font.setPixelSize(11);
-        box.setFont(font);
-        box.resize(185, 89);
         box.setPlainText(GetParam().text);
-        box.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        ASSERT_TRUE(text_box_tests::showAsInTheWindow(box));
         for (QObject* part : watched())
             part->installEventFilter(&work);
     }

@@ -2,6 +2,7 @@
 // the same way: scrolling on while the button is held still past the edge
 // (a timer's work), and dragging the selection to move it, which runs Qt's
 // drag and drop on the X server's own pointer (moved with xdotool).
+#include "tests/text_box/as_in_the_window.h"
 #include "ui/linux/text_box/plain_text_box.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,7 @@ namespace {
 
 class Mouse : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        QFont font(QStringLiteral("Tahoma"));
-        font.setPixelSize(11);
-        box.setFont(font);
-        box.resize(185, 89);
-        box.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    }
+    void SetUp() override { ASSERT_TRUE(text_box_tests::showAsInTheWindow(box)); }
 
     QPoint onLine(int x, int line) const
     {
